@@ -1,0 +1,27 @@
+// Filter setup data and the registration routine driven by the factory table: the COM server
+// entries of every class and each filter's entry with the filter mapper. Runs on the caller's thread.
+#pragma once
+
+#include <strmif.h>
+#include <windows.h>
+
+typedef REGPINTYPES AMOVIESETUP_MEDIATYPE;
+typedef REGFILTERPINS AMOVIESETUP_PIN;
+
+struct AMOVIESETUP_FILTER
+{
+    const CLSID *clsID;
+    const WCHAR *strName;
+    DWORD dwMerit;
+    UINT nPins;
+    const AMOVIESETUP_PIN *lpPin;
+};
+
+// Registers (TRUE) or removes (FALSE) the server and filter entries of every factory-table entry.
+STDAPI AMovieDllRegisterServer2(BOOL bRegister);
+
+// How registration creates the filter mappers (CLSID_FilterMapper2, then CLSID_FilterMapper);
+// CoCreateInstance in process unless replaced. Returns the previous function.
+using CreateFilterMapperFn = HRESULT (*)(REFCLSID rclsid, REFIID riid, void **ppv);
+CreateFilterMapperFn SetCreateFilterMapper(CreateFilterMapperFn pfnCreate);
+HRESULT CreateFilterMapper(REFCLSID rclsid, REFIID riid, void **ppv);
