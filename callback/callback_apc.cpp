@@ -1,0 +1,316 @@
+#include "callback/callback_apc.h"
+
+#include "baseclasses/hresult.h"
+
+#include <utility>
+
+namespace
+{
+
+// Serialises class registration, window creation, window destruction and class unregistration
+// across marshallers on different threads: otherwise one marshaller could unregister the class
+// between another's GetClassInfoA and CreateWindowExA.
+CCritSec &WindowClassLock()
+{
+    static CCritSec s_cs;
+    return s_cs;
+}
+
+// The module that holds the window procedure: the DLL, or the program when the core is linked in.
+HINSTANCE CodeModule()
+{
+    HMODULE hModule = nullptr;
+    GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                       reinterpret_cast<LPCSTR>(&CodeModule), &hModule);
+    return hModule;
+}
+
+} // namespace
+
+CCallbackApc::CCallbackApc(HINSTANCE hInstance)
+    : CBaseObject("CCallbackApc"), m_dwOwnerThreadId(GetCurrentThreadId()),
+      m_hInstance(hInstance != nullptr ? hInstance : CodeModule())
+{
+    m_evIdle.Set();
+    CreateHiddenWindow();
+}
+
+CCallbackApc::~CCallbackApc()
+{
+    // Off the owner thread the window is already gone with its thread (Destroy).
+    CAutoLock lock(&WindowClassLock());
+    m_hwnd.Reset();
+    // Fails harmlessly while another marshaller's window of the class exists.
+    UnregisterClassA(APC_WINDOW_CLASS, m_hInstance);
+}
+
+void CCallbackApc::CreateHiddenWindow()
+{
+    CAutoLock lock(&WindowClassLock());
+    WNDCLASSA wc{};
+    if (!GetClassInfoA(m_hInstance, APC_WINDOW_CLASS, &wc))
+    {
+        wc = WNDCLASSA{};
+        wc.lpfnWndProc = ApcWndProc;
+        wc.hInstance = m_hInstance;
+        wc.lpszClassName = APC_WINDOW_CLASS;
+        // A failure shows as a window that cannot be created.
+        RegisterClassA(&wc);
+    }
+    m_hwnd.Reset(CreateWindowExA(0, APC_WINDOW_CLASS, APC_WINDOW_TITLE, 0, CW_USEDEFAULT, CW_USEDEFAULT,
+                                 CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, m_hInstance, nullptr));
+    // Lets the window procedure tell our own messages from stray ones.
+    if (m_hwnd)
+        SetWindowLongPtrA(m_hwnd.Get(), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+}
+
+void CCallbackApc::SetCallback(IZNTUserCallback *pCallback, std::atomic<REFERENCE_TIME> *prtLastSampleStart)
+{
+    ComPtr<IZNTUserCallback> callback(pCallback);
+    CAutoLock lock(&m_cs);
+    m_prtLastSampleStart = prtLastSampleStart;
+    if (pCallback == m_pCallback.Get())
+        return;
+    // The old callback is released when `callback` goes, after the lock.
+    m_pCallback.Swap(callback);
+}
+
+LONG CCallbackApc::AddRef()
+{
+    return InterlockedIncrement(&m_cRef);
+}
+
+LONG CCallbackApc::Release()
+{
+    const LONG cRef = InterlockedDecrement(&m_cRef);
+    if (cRef == 0)
+        Destroy();
+    return cRef;
+}
+
+void CCallbackApc::Destroy()
+{
+    if (m_hwnd && GetCurrentThreadId() != m_dwOwnerThreadId)
+    {
+        // Only the owner thread can destroy its window: give the client's objects back now and let
+        // the owner's next dispatch free the rest.
+        m_pCallback = nullptr;
+        m_pSample = nullptr;
+        if (PostMessageA(m_hwnd.Get(), WM_APC_CLOSE, 0, reinterpret_cast<LPARAM>(this)))
+            return;
+        // The owner thread has ended, and the system has destroyed its window.
+        m_hwnd.Release();
+    }
+    delete this;
+}
+
+void CCallbackApc::Shutdown()
+{
+    ComPtr<IZNTUserCallback> callback;
+    ComPtr<IMediaSample> sample;
+    bool bOwnsPostedCall = false;
+    {
+        CAutoLock lock(&m_cs);
+        callback = std::move(m_pCallback);
+        m_prtLastSampleStart = nullptr;
+        if (IsPostedCallLost())
+            bOwnsPostedCall = TakeBackPostedCall(&sample);
+        else
+            // A queued call is cancelled; its message keeps the call's reference until handled.
+            sample = std::move(m_pSample);
+    }
+    callback = nullptr;
+    sample = nullptr;
+    if (bOwnsPostedCall)
+        Release();
+    Release();
+}
+
+void CCallbackApc::DetachStartTime()
+{
+    // Deliver writes under m_cs, so once we have held it no write is in progress or to come.
+    CAutoLock lock(&m_cs);
+    m_prtLastSampleStart = nullptr;
+}
+
+HRESULT CCallbackApc::Call(IMediaSample *pSample, LONG lWidth, LONG lHeight, LONG lBitCount, LONG lSize,
+                           LONG bTopDown)
+{
+    if (GetCurrentThreadId() == m_dwOwnerThreadId)
+        return CallDirect(pSample, lWidth, lHeight, lBitCount, lSize, bTopDown);
+    return CallPosted(pSample, lWidth, lHeight, lBitCount, lSize, bTopDown);
+}
+
+HRESULT CCallbackApc::CallDirect(IMediaSample *pSample, LONG lWidth, LONG lHeight, LONG lBitCount, LONG lSize,
+                                 LONG bTopDown)
+{
+    {
+        CAutoLock lock(&m_cs);
+        if (!m_evIdle.Check() || !m_hwnd)
+            return VDCALBK_ERR_DROP;
+        InterlockedIncrement(&m_cRef);
+        m_evIdle.Reset();
+    }
+    const HRESULT hr = Deliver(pSample, lWidth, lHeight, lBitCount, lSize, bTopDown);
+    {
+        CAutoLock lock(&m_cs);
+        m_evIdle.Set();
+    }
+    Release();
+    return hr;
+}
+
+HRESULT CCallbackApc::CallPosted(IMediaSample *pSample, LONG lWidth, LONG lHeight, LONG lBitCount, LONG lSize,
+                                 LONG bTopDown)
+{
+    ComPtr<IMediaSample> lost;
+    bool bOwnsLostCall = false;
+    {
+        CAutoLock lock(&m_cs);
+        // A call queued to an owner thread that has ended would keep every later frame out.
+        if (IsPostedCallLost())
+            bOwnsLostCall = TakeBackPostedCall(&lost);
+        if (!bOwnsLostCall && (!m_evIdle.Check() || !m_hwnd))
+            return VDCALBK_ERR_DROP;
+        if (!bOwnsLostCall)
+        {
+            m_pSample = pSample;
+            m_lWidth = lWidth;
+            m_lHeight = lHeight;
+            m_lBitCount = lBitCount;
+            m_lSize = lSize;
+            m_bTopDown = bTopDown;
+            m_hrResult = E_FAIL;
+            m_bPosted = true;
+            m_evIdle.Reset();
+            // One reference for the posted call, one that keeps this object for our own wait.
+            InterlockedIncrement(&m_cRef);
+            InterlockedIncrement(&m_cRef);
+        }
+    }
+    if (bOwnsLostCall)
+    {
+        lost = nullptr;
+        Release();
+        return VDCALBK_ERR_DROP;
+    }
+
+    HRESULT hr = VDCALBK_ERR_DROP;
+    if (PostMessageA(m_hwnd.Get(), WM_APC_CALL, 0, reinterpret_cast<LPARAM>(this)))
+    {
+        m_evIdle.Wait(APC_CALL_TIMEOUT_MS);
+        CAutoLock lock(&m_cs);
+        // A call that finished after the wait ran out still counts.
+        if (m_evIdle.Check())
+            hr = m_hrResult;
+    }
+    else
+    {
+        // The message will never arrive: give the call up at once, so later frames are handed over.
+        ComPtr<IMediaSample> sample;
+        bool bOwnsPostedCall = false;
+        {
+            CAutoLock lock(&m_cs);
+            bOwnsPostedCall = TakeBackPostedCall(&sample);
+        }
+        sample = nullptr;
+        if (bOwnsPostedCall)
+            Release();
+    }
+    Release();
+    return hr;
+}
+
+// Under m_cs: a call is queued (not yet taken by the owner thread) to a window that no longer exists,
+// because its thread has ended.
+bool CCallbackApc::IsPostedCallLost() const
+{
+    return m_bPosted && !IsWindow(m_hwnd.Get());
+}
+
+// Under m_cs: ends the posted call on behalf of a message that will never be handled. True when the
+// caller now holds the call's reference and must give it back.
+bool CCallbackApc::TakeBackPostedCall(ComPtr<IMediaSample> *pSample)
+{
+    if (!m_bPosted)
+        return false;
+    m_bPosted = false;
+    *pSample = std::move(m_pSample);
+    m_evIdle.Set();
+    return true;
+}
+
+void CCallbackApc::HandlePostedCall()
+{
+    ComPtr<IMediaSample> sample;
+    LONG lWidth = 0, lHeight = 0, lBitCount = 0, lSize = 0, bTopDown = 0;
+    bool bDeliver = false;
+    {
+        CAutoLock lock(&m_cs);
+        if (!m_bPosted)
+            return;
+        m_bPosted = false;
+        // Without a callback, or after Shutdown cancelled the call, there is nothing to run.
+        bDeliver = m_pCallback && m_pSample;
+        sample = std::move(m_pSample);
+        lWidth = m_lWidth;
+        lHeight = m_lHeight;
+        lBitCount = m_lBitCount;
+        lSize = m_lSize;
+        bTopDown = m_bTopDown;
+    }
+    HRESULT hr = E_FAIL;
+    if (bDeliver)
+        hr = Deliver(sample.Get(), lWidth, lHeight, lBitCount, lSize, bTopDown);
+    // The frame goes back before the waiting Call can return it downstream.
+    sample = nullptr;
+    {
+        CAutoLock lock(&m_cs);
+        // Stored before the signal: the waiting Call reads it once the event is set.
+        m_hrResult = hr;
+        m_evIdle.Set();
+    }
+    Release();
+}
+
+HRESULT CCallbackApc::Deliver(IMediaSample *pSample, LONG lWidth, LONG lHeight, LONG lBitCount, LONG lSize,
+                              LONG bTopDown)
+{
+    // Our own reference: ReceiveProc may replace the callback or shut us down while it runs.
+    ComPtr<IZNTUserCallback> callback;
+    bool bWantsTime = false;
+    {
+        CAutoLock lock(&m_cs);
+        callback = m_pCallback;
+        bWantsTime = m_prtLastSampleStart != nullptr;
+    }
+    if (!callback)
+        return S_OK;
+    BYTE *pData = nullptr;
+    RETURN_IF_FAILED(pSample->GetPointer(&pData));
+    REFERENCE_TIME rtStart = 0, rtStop = 0;
+    if (bWantsTime && SUCCEEDED(pSample->GetTime(&rtStart, &rtStop)))
+    {
+        // Under m_cs, so that DetachStartTime can close the target for good.
+        CAutoLock lock(&m_cs);
+        if (m_prtLastSampleStart != nullptr)
+            m_prtLastSampleStart->store(rtStart);
+    }
+    return callback->ReceiveProc(static_cast<LONG>(reinterpret_cast<LONG_PTR>(pData)), lWidth, lHeight, lBitCount,
+                                 lSize, bTopDown);
+}
+
+LRESULT CALLBACK CCallbackApc::ApcWndProc(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lParam)
+{
+    if (uMsg != WM_APC_CALL && uMsg != WM_APC_CLOSE)
+        return DefWindowProcA(hwnd, uMsg, wParam, lParam);
+    // Only the marshaller that owns this window is acted on; anything else is a stray message.
+    if (lParam == 0 || GetWindowLongPtrA(hwnd, GWLP_USERDATA) != lParam)
+        return 0;
+    auto *pApc = reinterpret_cast<CCallbackApc *>(lParam);
+    if (uMsg == WM_APC_CALL)
+        pApc->HandlePostedCall();
+    else
+        delete pApc;
+    return 0;
+}

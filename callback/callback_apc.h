@@ -1,0 +1,85 @@
+// CCallbackApc: carries each frame callback from the streaming thread to the thread that installed the
+// callback (the owner thread), through a hidden window created there, and waits at most 500 ms for it.
+// Entered by the owner thread (construction, the window procedure, direct calls), the streaming thread
+// (Call) and whichever thread replaces the callback or destroys the filter (Shutdown, Release).
+#pragma once
+
+#include <windows.h>
+
+#include <dshow.h>
+
+#include <atomic>
+
+#include "baseclasses/amevent.h"
+#include "baseclasses/comptr.h"
+#include "baseclasses/critsec.h"
+#include "baseclasses/unique_handle.h"
+#include "baseclasses/unknown.h"
+#include "zntcallback.h"
+
+// Posted to the hidden window with lParam the marshaller: run the queued call on the owner thread.
+constexpr UINT WM_APC_CALL = WM_USER + 1000;
+// Posted when the last reference went on another thread: only the owner thread can destroy the window.
+constexpr UINT WM_APC_CLOSE = WM_USER + 1001;
+
+constexpr char APC_WINDOW_CLASS[] = "CTransformPS APC class";
+constexpr char APC_WINDOW_TITLE[] = "CTransformPS APC";
+constexpr DWORD APC_CALL_TIMEOUT_MS = 500;
+
+// Counted among the module's active objects: its window procedure lives in this module.
+class CCallbackApc : public CBaseObject
+{
+public:
+    explicit CCallbackApc(HINSTANCE hInstance);   // on the owner thread
+    ~CCallbackApc() override;
+
+    void SetCallback(IZNTUserCallback *pCallback, std::atomic<REFERENCE_TIME> *prtLastSampleStart);
+    HRESULT Call(IMediaSample *pSample, LONG lWidth, LONG lHeight, LONG lBitCount, LONG lSize, LONG bTopDown);
+    LONG AddRef();
+    LONG Release();
+    // Teardown by the filter when the callback is replaced outside a frame: gives up the filter's
+    // reference, cancels a queued call (its callback is never called afterwards) and frees the object
+    // as soon as no call runs or is queued; safe from any thread and from inside ReceiveProc.
+    void Shutdown();
+    // Stops all later writes of the start time (the filter is being destroyed); returns only when
+    // no write can still happen.
+    void DetachStartTime();
+
+    static LRESULT CALLBACK ApcWndProc(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
+
+private:
+    HRESULT CallDirect(IMediaSample *pSample, LONG lWidth, LONG lHeight, LONG lBitCount, LONG lSize,
+                       LONG bTopDown);
+    HRESULT CallPosted(IMediaSample *pSample, LONG lWidth, LONG lHeight, LONG lBitCount, LONG lSize,
+                       LONG bTopDown);
+    void HandlePostedCall();
+    HRESULT Deliver(IMediaSample *pSample, LONG lWidth, LONG lHeight, LONG lBitCount, LONG lSize, LONG bTopDown);
+    bool TakeBackPostedCall(ComPtr<IMediaSample> *pSample);
+    bool IsPostedCallLost() const;
+    void Destroy();
+    void CreateHiddenWindow();
+
+    ComPtr<IMediaSample> m_pSample;
+    ComPtr<IZNTUserCallback> m_pCallback;
+    CAMEvent m_evIdle{TRUE};
+    // Lock order: the filter's m_csCallback -> m_cs. The module's window-class lock is never taken
+    // while m_cs is held. m_cs guards m_pSample, m_pCallback, the five call arguments, m_hrResult,
+    // m_bPosted, m_prtLastSampleStart and the changes of m_evIdle. It is never held while ReceiveProc
+    // runs, while Call waits, or while a reference is given back.
+    CCritSec m_cs;
+    HRESULT m_hrResult = E_FAIL;
+    LONG m_cRef = 1;
+    LONG m_lWidth = 0;
+    LONG m_lHeight = 0;
+    LONG m_lBitCount = 0;
+    LONG m_lSize = 0;
+    LONG m_bTopDown = 0;
+    UniqueWindow m_hwnd;
+    DWORD m_dwOwnerThreadId;
+    HINSTANCE m_hInstance;
+    std::atomic<REFERENCE_TIME> *m_prtLastSampleStart = nullptr;
+    // Set from the post until one party takes the call over: the owner thread's HandlePostedCall,
+    // or the poster (or Shutdown) when the message can never arrive. That party gives back the
+    // call's reference; a WM_APC_CALL that finds it clear is not ours and is ignored.
+    bool m_bPosted = false;
+};

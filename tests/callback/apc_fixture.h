@@ -1,0 +1,54 @@
+// Shared fixture of the marshaller tests: every test ends with no marshaller left alive, and makes
+// its calls with one fixed set of picture arguments.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+#include "callback/callback_apc.h"
+#include "tests/callback/fake_media_sample.h"
+#include "tests/callback/fake_user_callback.h"
+#include "tests/callback/owner_thread.h"
+
+class ApcFixture : public testing::Test
+{
+protected:
+    static constexpr LONG kWidth = 320;
+    static constexpr LONG kHeight = 240;
+    static constexpr LONG kBitCount = 24;
+    static constexpr LONG kSize = 320 * 240 * 3;
+    static constexpr LONG kTopDown = 1;
+
+    void SetUp() override { m_cObjectsBefore = CBaseObject::ObjectsActive(); }
+    void TearDown() override { EXPECT_EQ(CBaseObject::ObjectsActive(), m_cObjectsBefore) << "marshaller left alive"; }
+
+    // Marshallers alive now beyond those before the test.
+    LONG LiveMarshallers() const { return CBaseObject::ObjectsActive() - m_cObjectsBefore; }
+
+    // On the calling thread, which becomes the owner thread.
+    static CCallbackApc *NewApc(FakeUserCallback *pCallback, std::atomic<REFERENCE_TIME> *prtLast = nullptr)
+    {
+        auto *pApc = new CCallbackApc(nullptr);
+        pApc->SetCallback(pCallback, prtLast);
+        return pApc;
+    }
+    static CCallbackApc *NewApcOn(OwnerThread &owner, FakeUserCallback *pCallback,
+                                  std::atomic<REFERENCE_TIME> *prtLast = nullptr)
+    {
+        CCallbackApc *pApc = nullptr;
+        owner.Invoke([&] { pApc = NewApc(pCallback, prtLast); });
+        return pApc;
+    }
+    static HRESULT CallWith(CCallbackApc *pApc, FakeMediaSample &sample)
+    {
+        return pApc->Call(&sample, kWidth, kHeight, kBitCount, kSize, kTopDown);
+    }
+    static FakeUserCallback::Args ExpectedArgs(const FakeMediaSample &sample)
+    {
+        return {sample.BufferAddress(), kWidth, kHeight, kBitCount, kSize, kTopDown};
+    }
+
+private:
+    LONG m_cObjectsBefore = 0;
+};

@@ -1,0 +1,239 @@
+// How a frame reaches the callback: inline on the owner thread, posted from any other thread with a
+// bounded wait, and dropped at once while a call is outstanding.
+#include "tests/callback/apc_fixture.h"
+
+#include <string>
+#include <tuple>
+
+namespace
+{
+
+constexpr REFERENCE_TIME kSampleStart = 4'000'000;
+constexpr REFERENCE_TIME kEarlierStart = 1'000'000;
+
+bool CallQueuedForThisThread()
+{
+    MSG msg;
+    return PeekMessageA(&msg, nullptr, WM_APC_CALL, WM_APC_CALL, PM_NOREMOVE) != FALSE;
+}
+
+enum class Path
+{
+    Direct,   // the streaming thread is the owner thread
+    Posted,   // the owner thread runs a message loop; the test thread streams
+};
+
+struct DeliveryCase
+{
+    const char *name;
+    HRESULT hrCallback;
+    HRESULT hrGetPointer;
+    HRESULT hrGetTime;
+    HRESULT expected;
+    bool called;
+    bool timeWritten;
+};
+
+const DeliveryCase kDeliveryCases[] = {
+    {"Ok", VDCALBK_ERR_OK, S_OK, S_OK, VDCALBK_ERR_OK, true, true},
+    {"Drop", VDCALBK_ERR_DROP, S_OK, S_OK, VDCALBK_ERR_DROP, true, true},
+    {"DeliverLastFrame", VDCALBK_ERR_DELIVERLASTFRAME, S_OK, S_OK, VDCALBK_ERR_DELIVERLASTFRAME, true, true},
+    {"OtherSuccessCode", 2, S_OK, S_OK, 2, true, true},
+    {"CallbackError", E_UNEXPECTED, S_OK, S_OK, E_UNEXPECTED, true, true},
+    {"NoStopTime", VDCALBK_ERR_OK, S_OK, VFW_S_NO_STOP_TIME, VDCALBK_ERR_OK, true, true},
+    {"GetTimeFails", VDCALBK_ERR_OK, S_OK, VFW_E_SAMPLE_TIME_NOT_SET, VDCALBK_ERR_OK, true, false},
+    {"GetPointerFails", VDCALBK_ERR_OK, E_OUTOFMEMORY, S_OK, E_OUTOFMEMORY, false, false},
+};
+
+class DeliveryOnEachPath : public ApcFixture, public testing::WithParamInterface<std::tuple<Path, DeliveryCase>>
+{
+};
+
+TEST_P(DeliveryOnEachPath, ResultArgumentsThreadAndStartTime) {
+    const auto &[path, row] = GetParam();
+    FakeUserCallback callback(row.hrCallback);
+    FakeMediaSample sample(kSampleStart);
+    sample.m_hrGetPointer = row.hrGetPointer;
+    sample.m_hrGetTime = row.hrGetTime;
+    std::atomic<REFERENCE_TIME> rtLast{kEarlierStart};
+
+    HRESULT hr = E_FAIL;
+    DWORD dwOwner = 0;
+    if (path == Path::Direct)
+    {
+        CCallbackApc *pApc = NewApc(&callback, &rtLast);
+        hr = CallWith(pApc, sample);
+        dwOwner = GetCurrentThreadId();
+        EXPECT_FALSE(CallQueuedForThisThread()) << "the direct path posts nothing";
+        EXPECT_EQ(pApc->Release(), 0);
+    }
+    else
+    {
+        OwnerThread owner;
+        CCallbackApc *pApc = NewApcOn(owner, &callback, &rtLast);
+        hr = CallWith(pApc, sample);
+        dwOwner = owner.Id();
+        owner.Invoke([&] { EXPECT_EQ(pApc->Release(), 0); });
+    }
+
+    EXPECT_EQ(hr, row.expected);
+    ASSERT_EQ(callback.Calls(), row.called ? 1 : 0);
+    if (row.called)
+    {
+        EXPECT_EQ(callback.LastThreadId(), dwOwner);
+        EXPECT_EQ(callback.LastArgs(), ExpectedArgs(sample));
+    }
+    EXPECT_EQ(rtLast.load(), row.timeWritten ? kSampleStart : kEarlierStart);
+    EXPECT_EQ(sample.References(), 1);
+}
+
+std::string DeliveryName(const testing::TestParamInfo<std::tuple<Path, DeliveryCase>> &info)
+{
+    return std::string(std::get<0>(info.param) == Path::Direct ? "Direct" : "Posted") + std::get<1>(info.param).name;
+}
+
+INSTANTIATE_TEST_SUITE_P(All, DeliveryOnEachPath,
+                         testing::Combine(testing::Values(Path::Direct, Path::Posted),
+                                          testing::ValuesIn(kDeliveryCases)),
+                         DeliveryName);
+
+class ApcDelivery : public ApcFixture
+{
+};
+
+TEST_F(ApcDelivery, DirectCallHasNoTimeLimit) {
+    FakeUserCallback callback(VDCALBK_ERR_DELIVERLASTFRAME);
+    callback.CloseGate(600);
+    FakeMediaSample sample;
+    CCallbackApc *pApc = NewApc(&callback);
+
+    EXPECT_EQ(CallWith(pApc, sample), VDCALBK_ERR_DELIVERLASTFRAME);
+    EXPECT_EQ(callback.Calls(), 1);
+    EXPECT_EQ(pApc->Release(), 0);
+}
+
+TEST_F(ApcDelivery, WithoutCallbackDirectPassesAndPostedFails) {
+    FakeMediaSample sample;
+    OwnerThread owner;
+    CCallbackApc *pDirect = NewApc(nullptr);
+    CCallbackApc *pPosted = NewApcOn(owner, nullptr);
+
+    EXPECT_EQ(CallWith(pDirect, sample), S_OK);
+    EXPECT_EQ(sample.GetPointerCalls(), 0);
+    EXPECT_EQ(CallWith(pPosted, sample), E_FAIL);
+    EXPECT_EQ(sample.GetPointerCalls(), 0);
+
+    EXPECT_EQ(pDirect->Release(), 0);
+    owner.Invoke([&] { EXPECT_EQ(pPosted->Release(), 0); });
+}
+
+TEST_F(ApcDelivery, CallbackOutlastingTheWaitDropsThenFinishesWithItsOwnFrame) {
+    FakeUserCallback callback(VDCALBK_ERR_OK);
+    callback.CloseGate();
+    FakeMediaSample first(kSampleStart), meanwhile(kSampleStart + 1), next(kSampleStart + 2);
+    std::atomic<REFERENCE_TIME> rtLast{kEarlierStart};
+    OwnerThread owner;
+    CCallbackApc *pApc = NewApcOn(owner, &callback, &rtLast);
+
+    EXPECT_EQ(CallWith(pApc, first), VDCALBK_ERR_DROP);
+    ASSERT_TRUE(callback.WaitEntered());
+    EXPECT_EQ(CallWith(pApc, meanwhile), VDCALBK_ERR_DROP);
+    EXPECT_EQ(meanwhile.Touches(), 0) << "a frame dropped while a call is outstanding is not touched";
+
+    callback.OpenGate();
+    owner.Barrier();
+    EXPECT_EQ(callback.Calls(), 1);
+    EXPECT_EQ(callback.LastArgs(), ExpectedArgs(first)) << "the late call runs with its own frame";
+    EXPECT_EQ(rtLast.load(), kSampleStart);
+    EXPECT_EQ(first.References(), 1);
+
+    EXPECT_EQ(CallWith(pApc, next), VDCALBK_ERR_OK);
+    EXPECT_EQ(callback.Calls(), 2);
+    EXPECT_EQ(callback.LastArgs(), ExpectedArgs(next));
+    EXPECT_EQ(rtLast.load(), kSampleStart + 2);
+    owner.Invoke([&] { EXPECT_EQ(pApc->Release(), 0); });
+}
+
+TEST_F(ApcDelivery, OwnerThatDoesNotPumpDropsUntilItDispatches) {
+    FakeUserCallback callback(VDCALBK_ERR_DELIVERLASTFRAME);
+    FakeMediaSample first(kSampleStart), meanwhile, next;
+    CCallbackApc *pApc = NewApc(&callback);
+
+    HRESULT hrFirst = S_OK, hrMeanwhile = S_OK;
+    WorkerThread([&] {
+        hrFirst = CallWith(pApc, first);
+        hrMeanwhile = CallWith(pApc, meanwhile);
+    }).Join();
+    EXPECT_EQ(hrFirst, VDCALBK_ERR_DROP);
+    EXPECT_EQ(hrMeanwhile, VDCALBK_ERR_DROP);
+    EXPECT_EQ(meanwhile.Touches(), 0);
+    EXPECT_EQ(callback.Calls(), 0);
+    EXPECT_EQ(first.References(), 2) << "the queued call keeps its frame";
+
+    PumpMessages();
+    EXPECT_EQ(callback.Calls(), 1);
+    EXPECT_EQ(callback.LastArgs(), ExpectedArgs(first));
+    EXPECT_EQ(first.References(), 1);
+
+    HRESULT hrNext = S_OK;
+    WorkerThread([&] { hrNext = CallWith(pApc, next); }).JoinPumping();
+    EXPECT_EQ(hrNext, VDCALBK_ERR_DELIVERLASTFRAME);
+    EXPECT_EQ(callback.LastArgs(), ExpectedArgs(next));
+    EXPECT_EQ(pApc->Release(), 0);
+}
+
+// A window procedure that refuses every window: the marshaller then finds its class but gets no window.
+LRESULT CALLBACK RefusingWndProc(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lParam)
+{
+    return uMsg == WM_NCCREATE ? FALSE : DefWindowProcA(hwnd, uMsg, wParam, lParam);
+}
+
+TEST_F(ApcDelivery, WithoutAWindowEveryCallDrops) {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = RefusingWndProc;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = APC_WINDOW_CLASS;
+    ASSERT_NE(RegisterClassA(&wc), 0);
+    FakeUserCallback callback;
+    FakeMediaSample direct, posted;
+    CCallbackApc *pApc = NewApc(&callback);
+    EXPECT_TRUE(ApcWindowsOf(GetCurrentThreadId()).empty());
+
+    EXPECT_EQ(CallWith(pApc, direct), VDCALBK_ERR_DROP);
+    HRESULT hrPosted = S_OK;
+    WorkerThread([&] { hrPosted = CallWith(pApc, posted); }).JoinPumping();
+    EXPECT_EQ(hrPosted, VDCALBK_ERR_DROP);
+
+    EXPECT_EQ(callback.Calls(), 0);
+    EXPECT_EQ(direct.Touches(), 0);
+    EXPECT_EQ(posted.Touches(), 0);
+    EXPECT_EQ(pApc->Release(), 0);
+    // The marshaller may have unregistered the class already.
+    UnregisterClassA(APC_WINDOW_CLASS, GetModuleHandleA(nullptr));
+}
+
+TEST_F(ApcDelivery, SetCallbackHoldsExactlyOneReference) {
+    FakeUserCallback first, second;
+    FakeMediaSample sample(kSampleStart);
+    std::atomic<REFERENCE_TIME> rtLast{kEarlierStart};
+    CCallbackApc *pApc = NewApc(&first, &rtLast);
+    EXPECT_EQ(first.References(), 2);
+
+    pApc->SetCallback(&first, nullptr);
+    EXPECT_EQ(first.References(), 2) << "setting the same callback again adds nothing";
+    EXPECT_EQ(CallWith(pApc, sample), VDCALBK_ERR_OK);
+    EXPECT_EQ(rtLast.load(), kEarlierStart) << "no start time target, no write";
+
+    pApc->SetCallback(&second, &rtLast);
+    EXPECT_EQ(first.References(), 1);
+    EXPECT_EQ(second.References(), 2);
+    EXPECT_EQ(CallWith(pApc, sample), VDCALBK_ERR_OK);
+    EXPECT_EQ(second.Calls(), 1);
+    EXPECT_EQ(rtLast.load(), kSampleStart);
+
+    pApc->SetCallback(nullptr, &rtLast);
+    EXPECT_EQ(second.References(), 1);
+    EXPECT_EQ(pApc->Release(), 0);
+}
+
+} // namespace
