@@ -10,25 +10,6 @@
 namespace
 {
 
-// A fault on a guard page must fail the program at once: Wine's default answer starts a debugger
-// that never returns, so the test run would hang until its timeout instead.
-LONG WINAPI ReportFaultAndExit(EXCEPTION_POINTERS *pInfo)
-{
-    const EXCEPTION_RECORD &record = *pInfo->ExceptionRecord;
-    const ULONG_PTR address = record.NumberParameters >= 2 ? record.ExceptionInformation[1] : 0;
-    std::fprintf(stderr, "\nunhandled exception 0x%08lX at %p touching %p (a read past a guarded buffer?)\n",
-                 record.ExceptionCode, record.ExceptionAddress, reinterpret_cast<void *>(address));
-    std::fflush(stderr);
-    TerminateProcess(GetCurrentProcess(), 3);
-    return EXCEPTION_EXECUTE_HANDLER;
-}
-
-void ReportFaultsOnce()
-{
-    static const bool s_installed = (SetUnhandledExceptionFilter(ReportFaultAndExit), true);
-    (void)s_installed;
-}
-
 DWORD PageSize()
 {
     SYSTEM_INFO info{};
@@ -40,7 +21,6 @@ DWORD PageSize()
 
 GuardedBuffer::GuardedBuffer(DWORD cb) : m_cb(cb)
 {
-    ReportFaultsOnce();
     const DWORD page = PageSize();
     const SIZE_T dataPages = (static_cast<SIZE_T>(cb) + page - 1) / page;
     const SIZE_T total = (dataPages + 1) * page;
