@@ -1,0 +1,85 @@
+// CTransformFilter: a filter with one input and one output pin whose samples go through
+// Transform. State changes come on application threads; Receive, EndOfStream and NewSegment on the
+// upstream streaming thread; BeginFlush and EndFlush on the thread that flushes.
+#pragma once
+
+#include "base_filter.h"
+#include "mediatype.h"
+
+#include <atomic>
+
+class CTransformInputPin;
+class CTransformOutputPin;
+
+class CTransformFilter : public CBaseFilter
+{
+    friend class CTransformInputPin;
+    friend class CTransformOutputPin;
+
+public:
+    CTransformFilter(LPCSTR pName, IUnknown *pUnk, REFCLSID clsid);
+    ~CTransformFilter() override;
+
+    int GetPinCount() override { return 2; }
+    CBasePin *GetPin(int n) override;
+
+    // IMediaFilter
+    STDMETHODIMP Stop() override;
+    STDMETHODIMP Pause() override;
+
+    // Type checks, under m_csFilter.
+    virtual HRESULT CheckInputType(const CMediaType *mtIn) = 0;
+    virtual HRESULT CheckTransform(const CMediaType *mtIn, const CMediaType *mtOut) = 0;
+    // Copying transform of one sample into a delivery buffer; S_OK delivers pOut, S_FALSE skips it.
+    virtual HRESULT Transform(IMediaSample *pIn, IMediaSample *pOut);
+    // Sizes the output allocator: by default one buffer of the output type's sample size.
+    virtual HRESULT DecideBufferSize(IMemAllocator *pAllocator, ALLOCATOR_PROPERTIES *pProperties);
+    // Output types proposed to downstream; none by default.
+    virtual HRESULT GetMediaType(int iPosition, CMediaType *pMediaType);
+
+    // StartStreaming runs when pausing from stopped with both pins connected, under m_csFilter then
+    // m_csReceive; StopStreaming when stopping, under both as well.
+    virtual HRESULT StartStreaming();
+    virtual HRESULT StopStreaming();
+
+    // Connection hooks called by the pins, under m_csFilter.
+    virtual HRESULT SetMediaType(PIN_DIRECTION direction, const CMediaType *pmt);
+    virtual HRESULT CheckConnect(PIN_DIRECTION dir, IPin *pPin);
+    virtual HRESULT BreakConnect(PIN_DIRECTION dir);
+    virtual HRESULT CompleteConnect(PIN_DIRECTION direction, IPin *pReceivePin);
+
+    // Streaming, called by the input pin with m_csReceive held (flushing without it).
+    virtual HRESULT Receive(IMediaSample *pSample);
+    virtual HRESULT EndOfStream();
+    virtual HRESULT BeginFlush();
+    virtual HRESULT EndFlush();
+    virtual HRESULT NewSegment(REFERENCE_TIME tStart, REFERENCE_TIME tStop, double dRate);
+
+protected:
+    // Takes both new pins, or deletes both when either is missing or hr reports a failure.
+    bool AdoptPins(CTransformInputPin *pInput, CTransformOutputPin *pOutput, HRESULT hr);
+    // Pin n of the two, or null.
+    CBasePin *PinAt(int n) const;
+    // Copies times, flags and media time (and the attached type when bWithType) between samples.
+    static HRESULT CopySampleProperties(IMediaSample *pSource, IMediaSample *pDest, bool bWithType);
+    // Applies the verdict of Transform to a sample ready for delivery: S_OK delivers it, S_FALSE
+    // skips it (EC_QUALITY_CHANGE once until the next pause) and answers S_OK, anything else is
+    // returned undelivered.
+    HRESULT DeliverVerdict(HRESULT hrTransform, IMediaSample *pSample);
+
+    // Lock order: m_csFilter -> m_csReceive. m_csFilter is the filter and pin lock: state,
+    // connections, allocators, pin creation. m_csReceive is held around each sample and end of
+    // stream, and by Stop after the input pin is deactivated, so streaming state changes only
+    // between samples. Flushing takes m_csFilter only, so that it can release a blocked Receive.
+    CCritSec m_csFilter;
+    CCritSec m_csReceive;
+
+    CTransformInputPin *m_pInput = nullptr;    // owned, deleted by the destructor
+    CTransformOutputPin *m_pOutput = nullptr;  // owned, deleted by the destructor
+
+    // End of stream already sent downstream for an unconnected input; reset by Stop.
+    std::atomic<bool> m_bEOSDelivered{false};
+    // A sample was skipped (S_FALSE); EC_QUALITY_CHANGE went to the graph since the last pause.
+    std::atomic<bool> m_bSampleSkipped{false};
+    std::atomic<bool> m_bQualityChanged{false};
+};

@@ -1,0 +1,62 @@
+// The pins of CTransformFilter: each passes its connection hooks to the filter. The input pin
+// takes the filter's receive lock around every sample and end of stream.
+#pragma once
+
+#include "base_input_pin.h"
+#include "base_output_pin.h"
+#include "pos_pass_thru.h"
+#include "transform_filter.h"
+
+#include <memory>
+
+class CTransformInputPin : public CBaseInputPin
+{
+public:
+    CTransformInputPin(LPCSTR pObjectName, CTransformFilter *pTransformFilter, HRESULT *phr, LPCWSTR pName);
+
+    // IPin
+    STDMETHODIMP EndOfStream() override;
+    STDMETHODIMP BeginFlush() override;
+    STDMETHODIMP EndFlush() override;
+    STDMETHODIMP NewSegment(REFERENCE_TIME tStart, REFERENCE_TIME tStop, double dRate) override;
+
+    // IMemInputPin
+    STDMETHODIMP Receive(IMediaSample *pSample) override;
+
+    HRESULT CheckConnect(IPin *pPin) override;
+    HRESULT BreakConnect() override;
+    HRESULT CompleteConnect(IPin *pReceivePin) override;
+    // The filter's CheckInputType, then CheckTransform against a connected output.
+    HRESULT CheckMediaType(const CMediaType *pmt) override;
+    HRESULT SetMediaType(const CMediaType *pmt) override;
+
+protected:
+    CTransformFilter *const m_pTransformFilter;
+};
+
+class CTransformOutputPin : public CBaseOutputPin
+{
+public:
+    CTransformOutputPin(LPCSTR pObjectName, CTransformFilter *pTransformFilter, HRESULT *phr, LPCWSTR pName);
+    ~CTransformOutputPin() override;
+
+    // Adds IMediaSeeking and IMediaPosition, passed upstream.
+    STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void **ppv) override;
+
+    HRESULT CheckConnect(IPin *pPin) override;
+    HRESULT BreakConnect() override;
+    HRESULT CompleteConnect(IPin *pReceivePin) override;
+    HRESULT DecideBufferSize(IMemAllocator *pAlloc, ALLOCATOR_PROPERTIES *pProp) override;
+    // E_INVALIDARG while the input is unconnected, else the filter's CheckTransform.
+    HRESULT CheckMediaType(const CMediaType *pmt) override;
+    HRESULT SetMediaType(const CMediaType *pmt) override;
+    HRESULT GetMediaType(int iPosition, CMediaType *pmt) override;
+
+protected:
+    CTransformFilter *const m_pTransformFilter;
+
+private:
+    // Created at the first seeking query, under the filter lock; aggregated, so it lives exactly as
+    // long as the pin.
+    std::unique_ptr<CPosPassThru> m_pPosition;
+};
