@@ -52,6 +52,9 @@ STDMETHODIMP CTransformInputPin::Receive(IMediaSample *pSample)
     const HRESULT hr = CBaseInputPin::Receive(pSample);
     if (hr != S_OK)
         return hr;
+    // With nowhere to deliver, the sample is not worked on either.
+    CTransformOutputPin *pOutput = m_pTransformFilter->m_pOutput;
+    RETURN_HR_IF(VFW_E_NOT_CONNECTED, pOutput == nullptr || !pOutput->IsConnected());
     return m_pTransformFilter->Receive(pSample);
 }
 

@@ -44,6 +44,7 @@ HRESULT CTestInPlaceFilter::Transform(IMediaSample *pSample)
         pData[0] = static_cast<BYTE>(~pData[0]);
     CAutoLock lock(&m_csRecord);
     m_bInTransform = false;
+    ++m_cTransformDone;
     return hr;
 }
 
@@ -97,6 +98,12 @@ int CTestInPlaceFilter::TransformCount() const
 {
     CAutoLock lock(&m_csRecord);
     return m_cTransform;
+}
+
+int CTestInPlaceFilter::TransformsFinished() const
+{
+    CAutoLock lock(&m_csRecord);
+    return m_cTransformDone;
 }
 
 std::vector<LocksHeld> CTestInPlaceFilter::StartCalls() const

@@ -33,7 +33,8 @@ public:
     bool WaitUntilHeld(DWORD dwTimeout = 5000);
     void ReleaseHeld();
 
-    int TransformCount() const;
+    int TransformCount() const;       // calls begun
+    int TransformsFinished() const;   // calls returned
     std::vector<LocksHeld> StartCalls() const;
     std::vector<LocksHeld> StopCalls() const;
     CCritSec &FilterCritSec() { return m_csFilter; }
@@ -46,6 +47,7 @@ private:
     mutable CCritSec m_csRecord;
     std::vector<HRESULT> m_verdicts;
     int m_cTransform = 0;
+    int m_cTransformDone = 0;
     bool m_bHold = false;
     bool m_bInTransform = false;
     std::vector<LocksHeld> m_startCalls;

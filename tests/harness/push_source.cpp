@@ -299,6 +299,22 @@ HRESULT CPushSource::DeliverFrame(const PushFrame &frame)
     RETURN_IF_FAILED(sample->SetPreroll(frame.bPreroll));
     if (frame.mediaType)
         RETURN_IF_FAILED(sample->SetMediaType(const_cast<CMediaType *>(&*frame.mediaType)));
+    // A recycled sample keeps the stream id it was given last time.
+    ComPtr<IMediaSample2> sample2;
+    if (SUCCEEDED(sample->QueryInterface(IID_IMediaSample2, sample2.PutVoid())))
+    {
+        AM_SAMPLE2_PROPERTIES props{};
+        RETURN_IF_FAILED(sample2->GetProperties(sizeof(props), reinterpret_cast<BYTE *>(&props)));
+        if (props.dwStreamId != frame.dwStreamId)
+        {
+            props.dwStreamId = frame.dwStreamId;
+            RETURN_IF_FAILED(sample2->SetProperties(sizeof(props), reinterpret_cast<const BYTE *>(&props)));
+        }
+    }
+    else if (frame.dwStreamId != AM_STREAM_MEDIA)
+    {
+        return E_NOINTERFACE;
+    }
     {
         CAutoLock lock(&m_csQueue);
         m_buffers.push_back(pBuffer);

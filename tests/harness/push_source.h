@@ -23,6 +23,7 @@ struct PushFrame
     bool bSyncPoint = true;
     bool bPreroll = false;
     std::optional<CMediaType> mediaType;   // attached to the sample
+    DWORD dwStreamId = AM_STREAM_MEDIA;     // other ids mark samples outside the media stream
 
     // cb bytes, byte i being fill + i (mod 256).
     static PushFrame Filled(DWORD cb, BYTE fill);

@@ -84,6 +84,7 @@ STDMETHODIMP CRecordingSinkPin::Receive(IMediaSample *pSample)
         MediaTypePtr attached(pRaw);
         record.mediaType.emplace(*attached);
     }
+    record.dwStreamId = SampleProps()->dwStreamId;
     record.dwThreadId = GetCurrentThreadId();
 
     CAutoLock lock(&m_pSink->m_csRecord);

@@ -22,6 +22,7 @@ struct ReceivedSample
     bool bSyncPoint = false;
     bool bPreroll = false;
     std::optional<CMediaType> mediaType;   // attached to the sample
+    DWORD dwStreamId = AM_STREAM_MEDIA;
     DWORD dwThreadId = 0;
 };
 
