@@ -1,0 +1,19 @@
+// Self-registration beyond the base classes' part: the filter's own category "ZANX Video
+// Processors" and the type library stored in the module. Runs on the registering host's thread.
+#pragma once
+
+#include <windows.h>
+
+// Lists entry 0 of the factory table in the category; needs COM initialised by the caller.
+HRESULT RegisterProcessorCategory();
+// Takes it out again; always S_OK.
+HRESULT UnregisterProcessorCategory();
+// Loads the type library of the module file at path and registers it there.
+HRESULT RegisterTypeLibrary(LPCWSTR path, BOOL bShowErrors);
+
+// The one message box of registration; MessageBoxA unless replaced. Returns the previous function.
+using RegistrationMessageBoxFn = int(WINAPI *)(HWND hWnd, LPCSTR pText, LPCSTR pCaption, UINT uType);
+RegistrationMessageBoxFn SetRegistrationMessageBox(RegistrationMessageBoxFn pfnMessageBox);
+
+STDAPI DllRegisterServer();
+STDAPI DllUnregisterServer();
