@@ -1,0 +1,204 @@
+#include "video_callback_filter.h"
+
+#include "callback/callback_apc.h"
+#include "filter/media_type_compare.h"
+#include "filter/video_callback_pins.h"
+#include "filter/video_format.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <new>
+
+namespace
+{
+constexpr wchar_t kFilterName[] = L"ZANT Video Callback Filter (2.0)";
+}
+
+const QiEntry CVideoCallbackFilter::s_qiTable[] = {
+    QiEntryOf<CVideoCallbackFilter, IZNXFilterName>(),
+    // One object answers both callback interfaces with the same pointer.
+    {&IID_IZNTCallback,
+     [](void *self) -> IUnknown * {
+         return static_cast<IZNTCallback *>(&static_cast<CVideoCallbackFilter *>(self)->m_Callback);
+     }},
+    {&IID_IZNTCallback1,
+     [](void *self) -> IUnknown * {
+         return static_cast<IZNTCallback1 *>(&static_cast<CVideoCallbackFilter *>(self)->m_Callback);
+     }},
+};
+
+CUnknown *WINAPI CVideoCallbackFilter::CreateInstance(LPUNKNOWN pUnk, HRESULT *phr)
+{
+    auto *pFilter = new (std::nothrow) CVideoCallbackFilter(pUnk, phr);
+    if (pFilter == nullptr && phr != nullptr)
+        *phr = E_OUTOFMEMORY;
+    return pFilter;
+}
+
+CVideoCallbackFilter::CVideoCallbackFilter(LPUNKNOWN pUnk, HRESULT *phr)
+    : CTransInPlaceFilter("ZANT Video Callback Filter", pUnk, CLSID_ZNTCallback, phr, true), m_Callback(this)
+{
+}
+
+CVideoCallbackFilter::~CVideoCallbackFilter()
+{
+    m_pUserCallback = nullptr;
+    m_pPendingCallback = nullptr;
+    if (m_pApc != nullptr)
+    {
+        // A late posted call may outlive the filter; it must not write into it any more.
+        m_pApc->DetachStartTime();
+        m_pApc->Release();
+        m_pApc = nullptr;
+    }
+    m_LastFrame.Free();
+    m_pLastFrame = nullptr;
+    m_mtOut.Clear();
+    m_Callback.ReleaseTypeInfo();
+}
+
+STDMETHODIMP CVideoCallbackFilter::NonDelegatingQueryInterface(REFIID riid, void **ppv)
+{
+    const HRESULT hr = QueryFromTable(this, s_qiTable, riid, ppv);
+    return hr == E_NOINTERFACE ? CTransInPlaceFilter::NonDelegatingQueryInterface(riid, ppv) : hr;
+}
+
+STDMETHODIMP CVideoCallbackFilter::GetFilterName(BSTR *pName)
+{
+    RETURN_HR_IF(E_POINTER, pName == nullptr);
+    // Out of memory leaves *pName null; the name is still reported as given.
+    *pName = SysAllocString(kFilterName);
+    return S_OK;
+}
+
+CBasePin *CVideoCallbackFilter::GetPin(int n)
+{
+    if (m_pInput == nullptr || m_pOutput == nullptr)
+    {
+        CAutoLock lock(&m_csFilter);
+        if ((m_pInput == nullptr || m_pOutput == nullptr) && !CreatePins())
+            return nullptr;
+    }
+    if (n == 0)
+        return m_pInput;
+    if (n == 1)
+        return m_pOutput;
+    return nullptr;
+}
+
+bool CVideoCallbackFilter::CreatePins()
+{
+    HRESULT hr = S_OK;
+    m_pInput = new (std::nothrow) CVideoCallbackInputPin(nullptr, this, &hr, L"Input");
+    if (m_pInput != nullptr && SUCCEEDED(hr))
+    {
+        hr = S_OK;
+        m_pOutput = new (std::nothrow) CVideoCallbackOutputPin(nullptr, this, &hr, L"Output");
+        if (m_pOutput != nullptr && SUCCEEDED(hr))
+            return true;
+    }
+    // Both pins or none.
+    delete m_pInput;
+    delete m_pOutput;
+    m_pInput = nullptr;
+    m_pOutput = nullptr;
+    return false;
+}
+
+HRESULT CVideoCallbackFilter::CheckInputType(const CMediaType *pmtIn)
+{
+    return m_Common.CheckVideoFormat(pmtIn, VIDFMT_INPUT, FALSE);
+}
+
+HRESULT CVideoCallbackFilter::CheckTransform(const CMediaType *pmtIn, const CMediaType *pmtOut)
+{
+    RETURN_HR_IF(E_POINTER, pmtIn == nullptr || pmtOut == nullptr);
+    return IsSameMediaType(*pmtIn, *pmtOut) ? S_OK : E_FAIL;
+}
+
+HRESULT CVideoCallbackFilter::SetMediaType(PIN_DIRECTION direction, const CMediaType *pmt)
+{
+    RETURN_HR_IF(E_POINTER, pmt == nullptr);
+    if (direction == PINDIR_INPUT)
+    {
+        if (m_pOutput != nullptr && m_pOutput->IsConnected())
+            return CheckTransform(pmt, &m_pOutput->CurrentMediaType());
+        return S_OK;
+    }
+    {
+        // A new output type may come while streaming; the frame step reads m_mtOut under this lock.
+        CAutoLock lock(&m_csReceive);
+        RETURN_IF_FAILED(m_mtOut.Set(*pmt));
+    }
+    if (m_pInput != nullptr && m_pInput->IsConnected())
+        return CheckTransform(&m_pInput->CurrentMediaType(), pmt);
+    return S_OK;
+}
+
+HRESULT CVideoCallbackFilter::CompleteConnect(PIN_DIRECTION direction, IPin *)
+{
+    // The input pin runs its own step (CompleteInputConnect); no pin is ever reconnected here.
+    if (direction == PINDIR_INPUT)
+        return S_OK;
+    RETURN_HR_IF(VFW_E_CANNOT_CONNECT, m_pInput == nullptr || !m_pInput->IsConnected());
+    const CMediaType &mtOut = m_pOutput->CurrentMediaType();
+    RETURN_HR_IF(VFW_E_NO_ACCEPTABLE_TYPES, !IsSameMediaType(m_pInput->CurrentMediaType(), mtOut));
+    const VIDEOINFOHEADER *pvi = VideoInfoOf(mtOut);
+    m_cbLastFrame = pvi != nullptr ? pvi->bmiHeader.biSizeImage : 0;
+    // A size of 0 gives no buffer, and with it no connection.
+    m_LastFrame.Allocate(m_cbLastFrame);
+    m_pLastFrame = m_LastFrame.Data();
+    RETURN_HR_IF(E_OUTOFMEMORY, m_pLastFrame == nullptr);
+    return S_OK;
+}
+
+HRESULT CVideoCallbackFilter::CompleteInputConnect()
+{
+    const CMediaType &mtIn = m_pInput->CurrentMediaType();
+    const VIDEOINFOHEADER *pvi = VideoInfoOf(mtIn);
+    if (pvi != nullptr && IsEqualGUID(mtIn.subtype, MEDIASUBTYPE_RGB8))
+    {
+        // The palette follows the header; never more entries than the block holds, nor than 256.
+        const DWORD offset = offsetof(VIDEOINFOHEADER, bmiHeader) + pvi->bmiHeader.biSize;
+        const DWORD readable = (mtIn.cbFormat - offset) / sizeof(RGBQUAD);
+        DWORD entries = pvi->bmiHeader.biClrUsed != 0 ? std::min<DWORD>(pvi->bmiHeader.biClrUsed, readable) : readable;
+        entries = std::min<DWORD>(entries, std::size(m_OutputPalette));
+        std::copy_n(reinterpret_cast<const RGBQUAD *>(mtIn.pbFormat + offset), entries, m_OutputPalette);
+    }
+    if (m_pOutput != nullptr && m_pOutput->IsConnected() && !IsSameMediaType(mtIn, m_pOutput->CurrentMediaType()))
+        DisconnectOutput();
+    m_wInputBitCount = pvi != nullptr ? pvi->bmiHeader.biBitCount : 0;
+    return S_OK;
+}
+
+void CVideoCallbackFilter::DisconnectOutput()
+{
+    if (m_pOutput == nullptr || !m_pOutput->IsConnected())
+        return;
+    ComPtr<IPin> pDownstream(m_pOutput->GetConnected());
+    // Both ends, so a new input type never meets an old output type downstream. Best effort: a pin
+    // that refuses stays as it is, and the input's own disconnection goes on regardless.
+    m_pOutput->Disconnect();
+    if (pDownstream)
+        pDownstream->Disconnect();
+}
+
+HRESULT CVideoCallbackFilter::BreakConnect(PIN_DIRECTION direction)
+{
+    if (direction == PINDIR_INPUT)
+    {
+        DisconnectOutput();
+        m_wInputBitCount = 0;
+    }
+    // The last-frame buffer stays until the next output connection or the filter's end.
+    return S_OK;
+}
+
+HRESULT CVideoCallbackFilter::StartStreaming()
+{
+    UpdateFlipState();
+    m_dRate = 1.0;
+    m_rtLastSampleStart = 0;
+    m_rtSegmentStart = 0;
+    return S_OK;
+}

@@ -1,0 +1,105 @@
+// CVideoCallbackFilter: the in-place video filter that hands every frame to the client's
+// IZNTUserCallback and applies its verdict. Application threads build, connect and control it and
+// use its automation interfaces; the upstream streaming thread runs the frame step; the callback's
+// owner thread runs posted callbacks (callback/).
+#pragma once
+
+#include <windows.h>
+
+#include "automation/callback_properties.h"
+#include "baseclasses/streams.h"
+#include "baseclasses/unique_handle.h"
+#include "filter/zant_common.h"
+#include "zntcallback.h"
+
+#include <atomic>
+
+class CCallbackApc;
+
+class CVideoCallbackFilter : public CTransInPlaceFilter, public IZNXFilterName
+{
+    friend class CCallbackProperties;
+    friend class CVideoCallbackInputPin;
+
+public:
+    // The factory table's creation function.
+    static CUnknown *WINAPI CreateInstance(LPUNKNOWN pUnk, HRESULT *phr);
+
+    DECLARE_IUNKNOWN
+    STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void **ppv) override;
+
+    // IZNXFilterName
+    STDMETHODIMP GetFilterName(BSTR *pName) override;
+
+    // CTransformFilter / CTransInPlaceFilter
+    CBasePin *GetPin(int n) override;
+    HRESULT CheckInputType(const CMediaType *pmtIn) override;
+    HRESULT CheckTransform(const CMediaType *pmtIn, const CMediaType *pmtOut) override;
+    HRESULT StartStreaming() override;
+    HRESULT SetMediaType(PIN_DIRECTION direction, const CMediaType *pmt) override;
+    HRESULT BreakConnect(PIN_DIRECTION direction) override;
+    HRESULT CompleteConnect(PIN_DIRECTION direction, IPin *pReceivePin) override;
+    HRESULT NewSegment(REFERENCE_TIME tStart, REFERENCE_TIME tStop, double dRate) override;
+    HRESULT Transform(IMediaSample *pSample) override;
+
+    // Stream position: the last frame handed to the callback, as absolute media time (100 ns).
+    REFERENCE_TIME GetCurrentMediaTime() const;
+    // The graph's frame number for the current media time, else the nearest frame by duration.
+    void ComputeFramePosition(LONG *pFrames);
+    // AvgTimePerFrame of the input connection; one thirtieth of a second without an input pin.
+    REFERENCE_TIME GetFrameDuration() const;
+
+    // What the input connection recorded: its bit count (0 while unconnected) and its 8-bit palette.
+    WORD InputBitCount() const { return m_wInputBitCount; }
+    const RGBQUAD *OutputPalette() const { return m_OutputPalette; }
+
+private:
+    CVideoCallbackFilter(LPUNKNOWN pUnk, HRESULT *phr);
+    ~CVideoCallbackFilter() override;
+
+    bool CreatePins();
+    // Input connection step: the bit count and the 8-bit palette, read within the format block.
+    HRESULT CompleteInputConnect();
+    void DisconnectOutput();
+    void UpdateFlipState();
+    HRESULT FlipRows(const BITMAPINFOHEADER *pbmi, BYTE *pBuffer, DWORD cbBuffer);
+    // Transform with a callback installed, under m_csCallback.
+    HRESULT ProcessFrame(IMediaSample *pSample);
+    HRESULT FollowAttachedType(IMediaSample *pSample);
+    HRESULT ApplyVerdict(HRESULT hrVerdict, IMediaSample *pSample, BYTE *pBuffer, DWORD cbBuffer);
+    void TakePendingCallback();
+
+    static const QiEntry s_qiTable[];
+
+    CCallbackProperties m_Callback;   // the IZNTCallback / IZNTCallback1 object
+
+    CZANTCommon m_Common;
+    RGBQUAD m_OutputPalette[256] = {};
+    WORD m_wInputBitCount = 0;
+
+    // Lock order: m_csFilter -> m_csReceive (base) -> m_csCallback -> the marshaller's own lock.
+    // m_csCallback guards m_pUserCallback, m_pPendingCallback, m_bInTransform, m_bReplacePending
+    // and m_pApc; the frame step holds it throughout, the wait for a posted callback included.
+    // Re-entrant: a callback on the streaming thread may replace itself from inside the step.
+    CCritSec m_csCallback;
+    ComPtr<IZNTUserCallback> m_pUserCallback;
+    ComPtr<IZNTUserCallback> m_pPendingCallback;   // null whenever no frame step runs
+    BOOL m_bInTransform = FALSE;
+    BOOL m_bReplacePending = FALSE;
+    CCallbackApc *m_pApc = nullptr;   // one reference; set whenever m_pUserCallback is
+
+    // The frame step, connection and streaming start exclude each other through m_csReceive and
+    // the filter state; the fields below need no further lock.
+    LockedGlobalBuffer m_LastFrame;   // owns the block m_pLastFrame points into
+    BYTE *m_pLastFrame = nullptr;
+    DWORD m_cbLastFrame = 0;
+    BOOL m_bDiscontinuity = FALSE;
+    CMediaType m_mtOut;
+    BOOL m_bFlipRows = FALSE;
+
+    // Written and read on different threads without a lock; atomic so no 64-bit value is ever
+    // seen half-written.
+    std::atomic<REFERENCE_TIME> m_rtLastSampleStart{0};
+    std::atomic<double> m_dRate{1.0};
+    std::atomic<REFERENCE_TIME> m_rtSegmentStart{0};
+};

@@ -1,0 +1,124 @@
+// The frame step of CVideoCallbackFilter, on the upstream streaming thread under m_csReceive: the
+// attached type, row reversal, the callback through the marshaller and its verdict. No heap
+// allocation, QueryInterface or string work per frame.
+#include "video_callback_filter.h"
+
+#include "callback/callback_apc.h"
+#include "filter/row_flip.h"
+#include "filter/video_format.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace
+{
+// The bytes of the sample that hold data, never more than its buffer.
+DWORD UsableLength(IMediaSample *pSample)
+{
+    const LONG actual = pSample->GetActualDataLength();
+    const LONG size = pSample->GetSize();
+    return static_cast<DWORD>(std::max<LONG>(0, std::min(actual, size)));
+}
+
+LONG AbsoluteHeight(LONG biHeight)
+{
+    const LONGLONG height = biHeight < 0 ? -static_cast<LONGLONG>(biHeight) : biHeight;
+    return static_cast<LONG>(std::min<LONGLONG>(height, MAXLONG));
+}
+}
+
+HRESULT CVideoCallbackFilter::Transform(IMediaSample *pSample)
+{
+    CAutoLock lock(&m_csCallback);
+    m_bInTransform = TRUE;
+    // Without a callback the frame passes untouched: no type change, reversal or copy.
+    const HRESULT hr = m_pUserCallback && m_pApc != nullptr ? ProcessFrame(pSample) : S_OK;
+    m_bInTransform = FALSE;
+    return hr;
+}
+
+HRESULT CVideoCallbackFilter::ProcessFrame(IMediaSample *pSample)
+{
+    RETURN_IF_FAILED(FollowAttachedType(pSample));
+    const VIDEOINFOHEADER *pvi = VideoInfoOf(m_mtOut);
+    RETURN_HR_IF(VFW_E_INVALIDMEDIATYPE, pvi == nullptr);
+    BYTE *pBuffer = nullptr;
+    RETURN_IF_FAILED(pSample->GetPointer(&pBuffer));
+    const DWORD cbBuffer = UsableLength(pSample);
+    const BITMAPINFOHEADER &bmi = pvi->bmiHeader;
+    if (m_bFlipRows)
+        RETURN_IF_FAILED(FlipRows(&bmi, pBuffer, cbBuffer));
+
+    // The callback may replace m_mtOut (a new output type on this thread): bmi is not read after it.
+    const HRESULT hrVerdict = m_pApc->Call(pSample, bmi.biWidth, AbsoluteHeight(bmi.biHeight), bmi.biBitCount,
+                                           static_cast<LONG>(bmi.biSizeImage), bmi.biHeight < 0 ? 1 : 0);
+    TakePendingCallback();
+    return ApplyVerdict(hrVerdict, pSample, pBuffer, cbBuffer);
+}
+
+HRESULT CVideoCallbackFilter::FollowAttachedType(IMediaSample *pSample)
+{
+    AM_MEDIA_TYPE *pmt = nullptr;
+    const HRESULT hr = pSample->GetMediaType(&pmt);
+    MediaTypePtr attached(pmt);
+    if (hr != S_OK || !attached)
+        return S_OK;
+    // A type whose block does not hold a whole video header is refused rather than read past its end.
+    RETURN_HR_IF(VFW_E_INVALIDMEDIATYPE, VideoInfoOf(*attached) == nullptr);
+    const HRESULT hrCopy = m_mtOut.Set(*attached);
+    // A failed copy leaves m_mtOut empty; UpdateFlipState falls back to the output connection's type.
+    UpdateFlipState();
+    return hrCopy;
+}
+
+void CVideoCallbackFilter::UpdateFlipState()
+{
+    if (m_mtOut.Format() == nullptr && m_pOutput != nullptr)
+        m_mtOut.Set(m_pOutput->CurrentMediaType());   // a failed copy leaves no type: nothing to reverse
+    const VIDEOINFOHEADER *pviIn = m_pInput != nullptr ? VideoInfoOf(m_pInput->CurrentMediaType()) : nullptr;
+    const VIDEOINFOHEADER *pviOut = VideoInfoOf(m_mtOut);
+    m_bFlipRows = pviIn != nullptr && pviOut != nullptr && pviIn->bmiHeader.biHeight != pviOut->bmiHeader.biHeight;
+}
+
+HRESULT CVideoCallbackFilter::FlipRows(const BITMAPINFOHEADER *pbmi, BYTE *pBuffer, DWORD cbBuffer)
+{
+    RETURN_HR_IF(E_POINTER, pbmi == nullptr);
+    return FlipRowsInPlace(*pbmi, pBuffer, cbBuffer);
+}
+
+void CVideoCallbackFilter::TakePendingCallback()
+{
+    // A replacement asked for from inside ReceiveProc takes effect now, for the next frame.
+    if (!m_bReplacePending)
+        return;
+    m_pUserCallback = std::move(m_pPendingCallback);
+    m_pApc->SetCallback(m_pUserCallback.Get(), &m_rtLastSampleStart);
+    m_bReplacePending = FALSE;
+}
+
+HRESULT CVideoCallbackFilter::ApplyVerdict(HRESULT hrVerdict, IMediaSample *pSample, BYTE *pBuffer, DWORD cbBuffer)
+{
+    // After a type change the picture may be smaller than the kept frame: copy what both hold.
+    const DWORD cbCopy = std::min(m_cbLastFrame, cbBuffer);
+    switch (hrVerdict)
+    {
+    case VDCALBK_ERR_OK:
+        if (m_pLastFrame != nullptr)
+            std::memcpy(m_pLastFrame, pBuffer, cbCopy);
+        break;
+    case VDCALBK_ERR_DROP:
+        m_bDiscontinuity = TRUE;
+        return S_FALSE;
+    case VDCALBK_ERR_DELIVERLASTFRAME:
+        if (m_pLastFrame != nullptr)
+            std::memcpy(pBuffer, m_pLastFrame, cbCopy);
+        break;
+    default:
+        // Errors and unknown results go back upstream as they are; nothing is kept or marked.
+        return hrVerdict;
+    }
+    if (m_bDiscontinuity)
+        pSample->SetDiscontinuity(TRUE);
+    m_bDiscontinuity = FALSE;
+    return S_OK;
+}
