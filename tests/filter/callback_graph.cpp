@@ -1,0 +1,153 @@
+#include "tests/filter/callback_graph.h"
+
+#include <algorithm>
+#include <cstring>
+
+std::string PathName(const testing::TestParamInfo<CallPath> &info)
+{
+    return info.param == CallPath::Direct ? "Direct" : "Posted";
+}
+
+ComPtr<IBaseFilter> CreateCallbackFilter(CVideoCallbackFilter **ppObject)
+{
+    HRESULT hr = S_OK;
+    CUnknown *pUnknown = CVideoCallbackFilter::CreateInstance(nullptr, &hr);
+    ComPtr<IBaseFilter> filter;
+    if (pUnknown == nullptr || FAILED(hr) ||
+        FAILED(pUnknown->NonDelegatingQueryInterface(IID_IBaseFilter, filter.PutVoid())))
+    {
+        delete pUnknown;
+        return nullptr;
+    }
+    if (ppObject != nullptr)
+        *ppObject = static_cast<CVideoCallbackFilter *>(pUnknown);
+    return filter;
+}
+
+std::vector<BYTE> Picture(const VideoTypeSpec &spec, BYTE seed)
+{
+    std::vector<BYTE> bytes(VideoImageBytes(spec));
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<BYTE>(seed + i);
+    return bytes;
+}
+
+PushFrame FrameOf(std::vector<BYTE> bytes)
+{
+    PushFrame frame;
+    frame.bytes = std::move(bytes);
+    return frame;
+}
+
+std::vector<BYTE> RowOf(const std::vector<BYTE> &picture, const VideoTypeSpec &spec, LONG row)
+{
+    const DWORD stride = VideoRowBytes(spec.width, spec.bitCount);
+    const auto first = picture.begin() + static_cast<std::ptrdiff_t>(stride) * row;
+    return std::vector<BYTE>(first, first + stride);
+}
+
+void CallbackGraph::TearDown()
+{
+    m_graph.reset();
+    m_properties = nullptr;
+    m_input = nullptr;
+    m_output = nullptr;
+    m_filter = nullptr;
+    m_pFilter = nullptr;
+    m_source = nullptr;
+    m_sink = nullptr;
+    // The owner thread takes what is still posted to it: late calls and window teardown.
+    if (m_pump)
+        m_pump->Barrier();
+    EXPECT_EQ(CBaseObject::ObjectsActive(), 0);
+    EXPECT_EQ(CTestCallback::Live(), 0);
+    m_pump.reset();
+}
+
+HRESULT CallbackGraph::AddUnconnected(const CMediaType &mt, const PushSourceOptions &source,
+                                      const RecordingSinkOptions &sink)
+{
+    m_graph = std::make_unique<TestGraph>();
+    RETURN_IF_FAILED(m_graph->Created());
+    m_filter = CreateCallbackFilter(&m_pFilter);
+    m_source = CreatePushSource(mt, source);
+    m_sink = CreateRecordingSink(sink);
+    RETURN_HR_IF(E_OUTOFMEMORY, !m_filter || !m_source || !m_sink);
+    RETURN_IF_FAILED(m_filter->QueryInterface(IID_IZNTCallback, m_properties.PutVoid()));
+    RETURN_IF_FAILED(m_filter->FindPin(L"In", m_input.Put()));
+    RETURN_IF_FAILED(m_filter->FindPin(L"Out", m_output.Put()));
+    RETURN_IF_FAILED(m_graph->Add(m_source.Get(), L"Source"));
+    RETURN_IF_FAILED(m_graph->Add(m_filter.Get(), L"Callback"));
+    return m_graph->Add(m_sink.Get(), L"Sink");
+}
+
+HRESULT CallbackGraph::Build(const VideoTypeSpec &spec, const PushSourceOptions &source,
+                             const RecordingSinkOptions &sink)
+{
+    m_spec = spec;
+    return Build(MakeVideoType(spec), source, sink);
+}
+
+HRESULT CallbackGraph::Build(const CMediaType &mt, const PushSourceOptions &source, const RecordingSinkOptions &sink)
+{
+    RETURN_IF_FAILED(AddUnconnected(mt, source, sink));
+    RETURN_IF_FAILED(m_graph->Connect(m_source.Get(), m_filter.Get()));
+    return m_graph->Connect(m_filter.Get(), m_sink.Get());
+}
+
+OwnerThread &CallbackGraph::Pump()
+{
+    if (!m_pump)
+        m_pump = std::make_unique<OwnerThread>();
+    return *m_pump;
+}
+
+HRESULT CallbackGraph::Install(CallPath path, IUnknown *pCallback)
+{
+    if (path == CallPath::Direct)
+        return m_properties->put_ReceiveProcObj(pCallback);
+    HRESULT hr = E_UNEXPECTED;
+    Pump().Invoke([&] { hr = m_properties->put_ReceiveProcObj(pCallback); });
+    return hr;
+}
+
+std::vector<HRESULT> CallbackGraph::Send(CallPath path, const std::vector<PushFrame> &frames)
+{
+    std::vector<HRESULT> results;
+    if (path == CallPath::Direct)
+    {
+        for (const PushFrame &frame : frames)
+            results.push_back(ReceiveHere(frame));
+        return results;
+    }
+    const size_t before = m_source->DeliverResults().size();
+    for (const PushFrame &frame : frames)
+        m_source->Push(frame);
+    EXPECT_TRUE(m_source->WaitUntilIdle(30000));
+    const std::vector<HRESULT> all = m_source->DeliverResults();
+    results.assign(all.begin() + static_cast<std::ptrdiff_t>(std::min(before, all.size())), all.end());
+    return results;
+}
+
+HRESULT CallbackGraph::ReceiveHere(const PushFrame &frame)
+{
+    ComPtr<IMemAllocator> allocator = m_source->Allocator();
+    RETURN_HR_IF(VFW_E_NO_ALLOCATOR, !allocator);
+    ComPtr<IMediaSample> sample;
+    RETURN_IF_FAILED(allocator->GetBuffer(sample.Put(), nullptr, nullptr, 0));
+    BYTE *pBuffer = nullptr;
+    RETURN_IF_FAILED(sample->GetPointer(&pBuffer));
+    const long cb = std::min(static_cast<long>(frame.bytes.size()), sample->GetSize());
+    if (cb > 0)
+        std::memcpy(pBuffer, frame.bytes.data(), static_cast<size_t>(cb));
+    RETURN_IF_FAILED(sample->SetActualDataLength(cb));
+    REFERENCE_TIME start = frame.rtStart;
+    REFERENCE_TIME stop = frame.rtStop;
+    RETURN_IF_FAILED(frame.bTimed ? sample->SetTime(&start, &stop) : sample->SetTime(nullptr, nullptr));
+    RETURN_IF_FAILED(sample->SetDiscontinuity(frame.bDiscontinuity));
+    if (frame.mediaType)
+        RETURN_IF_FAILED(sample->SetMediaType(const_cast<CMediaType *>(&*frame.mediaType)));
+    ComPtr<IMemInputPin> input;
+    RETURN_IF_FAILED(m_input.As(&input));
+    return input->Receive(sample.Get());
+}

@@ -1,0 +1,9 @@
+# The filter object in Wine's filter graph: interfaces, connections, the frame step, the position
+# and the marshalled callback.
+list(APPEND ZNT_FILTER_TEST_SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/callback_graph.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/connection_tests.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/object_tests.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/test_callback.cpp
+    ${CMAKE_SOURCE_DIR}/tests/callback/owner_thread.cpp   # the message-loop owner thread
+)

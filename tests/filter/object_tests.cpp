@@ -1,0 +1,167 @@
+// The filter as a COM object: its interfaces, their identity and delegation, its pins and name.
+#include "tests/filter/callback_graph.h"
+
+#include <oleauto.h>
+
+namespace
+{
+struct InterfaceCase
+{
+    const char *name;
+    const IID *piid;
+    HRESULT hr;
+};
+
+const InterfaceCase kInterfaces[] = {
+    {"FilterName", &IID_IZNXFilterName, S_OK},
+    {"Callback", &IID_IZNTCallback, S_OK},
+    {"Callback1", &IID_IZNTCallback1, S_OK},
+    {"BaseFilter", &IID_IBaseFilter, S_OK},
+    {"MediaFilter", &IID_IMediaFilter, S_OK},
+    {"Persist", &IID_IPersist, S_OK},
+    {"MovieSetup", &IID_IAMovieSetup, S_OK},
+    {"Unknown", &IID_IUnknown, S_OK},
+    // Automation clients take IDispatch from a dual interface, never from the filter.
+    {"Dispatch", &IID_IDispatch, E_NOINTERFACE},
+    {"UserCallback", &IID_IZNTUserCallback, E_NOINTERFACE},
+    {"MemInputPin", &IID_IMemInputPin, E_NOINTERFACE},
+};
+
+class FilterInterfaces : public CallbackGraph, public testing::WithParamInterface<InterfaceCase>
+{
+};
+
+// An outer unknown that counts what the aggregated filter's interfaces hand it.
+class CountingOuter : public IUnknown
+{
+public:
+    STDMETHODIMP QueryInterface(REFIID, void **ppv) override
+    {
+        ++m_cQueries;
+        *ppv = nullptr;
+        return E_NOINTERFACE;
+    }
+    STDMETHODIMP_(ULONG) AddRef() override { return static_cast<ULONG>(++m_cRef); }
+    STDMETHODIMP_(ULONG) Release() override { return static_cast<ULONG>(--m_cRef); }
+
+    LONG m_cRef = 1;
+    int m_cQueries = 0;
+};
+}
+
+TEST_P(FilterInterfaces, AnswersExactlyItsTable) {
+    CVideoCallbackFilter *pObject = nullptr;
+    m_filter = CreateCallbackFilter(&pObject);
+    ASSERT_TRUE(m_filter);
+    void *pv = reinterpret_cast<void *>(static_cast<ULONG_PTR>(0xBAADF00D));
+    const HRESULT hr = m_filter->QueryInterface(*GetParam().piid, &pv);
+    EXPECT_EQ(hr, GetParam().hr);
+    EXPECT_EQ(pv != nullptr, SUCCEEDED(hr));
+    if (SUCCEEDED(hr))
+        static_cast<IUnknown *>(pv)->Release();
+}
+
+INSTANTIATE_TEST_SUITE_P(All, FilterInterfaces, testing::ValuesIn(kInterfaces),
+                         [](const testing::TestParamInfo<InterfaceCase> &info) { return info.param.name; });
+
+TEST_F(CallbackGraph, CallbackInterfacesAreOneObjectOfTheFilter) {
+    m_filter = CreateCallbackFilter();
+    ASSERT_TRUE(m_filter);
+    ComPtr<IZNTCallback> callback;
+    ComPtr<IZNTCallback1> callback1;
+    ASSERT_EQ(m_filter->QueryInterface(IID_IZNTCallback, callback.PutVoid()), S_OK);
+    ASSERT_EQ(m_filter->QueryInterface(IID_IZNTCallback1, callback1.PutVoid()), S_OK);
+    EXPECT_EQ(static_cast<void *>(callback.Get()), static_cast<void *>(callback1.Get()));
+
+    // Its IUnknown is the filter's: the identity and every other interface come back from it.
+    ComPtr<IUnknown> fromFilter;
+    ComPtr<IUnknown> fromCallback;
+    ComPtr<IBaseFilter> filterAgain;
+    ASSERT_EQ(m_filter->QueryInterface(IID_IUnknown, fromFilter.PutVoid()), S_OK);
+    ASSERT_EQ(callback->QueryInterface(IID_IUnknown, fromCallback.PutVoid()), S_OK);
+    ASSERT_EQ(callback->QueryInterface(IID_IBaseFilter, filterAgain.PutVoid()), S_OK);
+    EXPECT_EQ(fromFilter.Get(), fromCallback.Get());
+    EXPECT_EQ(filterAgain.Get(), m_filter.Get());
+    EXPECT_EQ(callback->QueryInterface(IID_IBaseFilter, nullptr), E_POINTER);
+    EXPECT_EQ(m_filter->QueryInterface(IID_IZNTCallback, nullptr), E_POINTER);
+}
+
+TEST_F(CallbackGraph, AggregatedFilterDelegatesEveryInterfaceToTheOuterUnknown) {
+    CountingOuter outer;
+    HRESULT hr = S_OK;
+    CUnknown *pInner = CVideoCallbackFilter::CreateInstance(&outer, &hr);
+    ASSERT_NE(pInner, nullptr);
+    ASSERT_EQ(hr, S_OK);
+    IZNTCallback *pCallback = nullptr;
+    ASSERT_EQ(pInner->NonDelegatingQueryInterface(IID_IZNTCallback, reinterpret_cast<void **>(&pCallback)), S_OK);
+    EXPECT_EQ(outer.m_cRef, 2);   // the reference the inner QueryInterface took went to the outer
+    void *pv = nullptr;
+    EXPECT_EQ(pCallback->QueryInterface(IID_IBaseFilter, &pv), E_NOINTERFACE);
+    EXPECT_EQ(outer.m_cQueries, 1);
+    pCallback->Release();
+    EXPECT_EQ(outer.m_cRef, 1);
+    // The inner object's own reference count ends it.
+    pInner->NonDelegatingAddRef();
+    pInner->NonDelegatingRelease();
+}
+
+TEST_F(CallbackGraph, PinsAreMadeOnceAndFoundByTheirIds) {
+    m_filter = CreateCallbackFilter(&m_pFilter);
+    ASSERT_TRUE(m_filter);
+    EXPECT_EQ(m_pFilter->GetPinCount(), 2);
+    CBasePin *pInput = m_pFilter->GetPin(0);
+    ASSERT_NE(pInput, nullptr);
+    EXPECT_EQ(m_pFilter->GetPin(0), pInput);
+    CBasePin *pOutput = m_pFilter->GetPin(1);
+    ASSERT_NE(pOutput, nullptr);
+    EXPECT_NE(pOutput, pInput);
+    EXPECT_EQ(m_pFilter->GetPin(2), nullptr);
+    EXPECT_EQ(m_pFilter->GetPin(-1), nullptr);
+
+    ComPtr<IPin> in;
+    ComPtr<IPin> out;
+    ASSERT_EQ(m_filter->FindPin(L"In", in.Put()), S_OK);
+    ASSERT_EQ(m_filter->FindPin(L"Out", out.Put()), S_OK);
+    EXPECT_EQ(in.Get(), static_cast<IPin *>(pInput));
+    EXPECT_EQ(out.Get(), static_cast<IPin *>(pOutput));
+    IPin *pNotFound = reinterpret_cast<IPin *>(static_cast<ULONG_PTR>(0xBAADF00D));
+    EXPECT_EQ(m_filter->FindPin(L"Input", &pNotFound), VFW_E_NOT_FOUND);
+    EXPECT_EQ(pNotFound, nullptr);
+}
+
+TEST_F(CallbackGraph, PinsCarryTheirNamesIdsAndDirections) {
+    m_filter = CreateCallbackFilter();
+    ASSERT_TRUE(m_filter);
+    struct PinCase { LPCWSTR id; LPCWSTR name; PIN_DIRECTION dir; };
+    for (const PinCase &row : {PinCase{L"In", L"Input", PINDIR_INPUT}, PinCase{L"Out", L"Output", PINDIR_OUTPUT}})
+    {
+        ComPtr<IPin> pin;
+        ASSERT_EQ(m_filter->FindPin(row.id, pin.Put()), S_OK);
+        PIN_INFO info{};
+        ASSERT_EQ(pin->QueryPinInfo(&info), S_OK);
+        ComPtr<IBaseFilter> owner;
+        owner.Attach(info.pFilter);
+        EXPECT_STREQ(info.achName, row.name);
+        EXPECT_EQ(info.dir, row.dir);
+        EXPECT_EQ(owner.Get(), m_filter.Get());
+        LPWSTR pId = nullptr;
+        ASSERT_EQ(pin->QueryId(&pId), S_OK);
+        EXPECT_STREQ(pId, row.id);
+        CoTaskMemFree(pId);
+    }
+}
+
+TEST_F(CallbackGraph, ReportsItsClassAndDisplayName) {
+    m_filter = CreateCallbackFilter();
+    ASSERT_TRUE(m_filter);
+    CLSID clsid = GUID_NULL;
+    ASSERT_EQ(m_filter->GetClassID(&clsid), S_OK);
+    EXPECT_TRUE(IsEqualCLSID(clsid, CLSID_ZNTCallback));
+
+    ComPtr<IZNXFilterName> name;
+    ASSERT_EQ(m_filter->QueryInterface(IID_IZNXFilterName, name.PutVoid()), S_OK);
+    UniqueBstr text;
+    ASSERT_EQ(name->GetFilterName(text.Put()), S_OK);
+    EXPECT_STREQ(text.Get(), L"ZANT Video Callback Filter (2.0)");
+    EXPECT_EQ(name->GetFilterName(nullptr), E_POINTER);
+}
