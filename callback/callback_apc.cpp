@@ -106,23 +106,19 @@ void CCallbackApc::Destroy()
 
 void CCallbackApc::Shutdown()
 {
+    // A call queued to an owner thread that has ended can never run: take it back now.
+    GiveUpPostedCall(true);
     ComPtr<IZNTUserCallback> callback;
     ComPtr<IMediaSample> sample;
-    bool bOwnsPostedCall = false;
     {
         CAutoLock lock(&m_cs);
         callback = std::move(m_pCallback);
         m_prtLastSampleStart = nullptr;
-        if (IsPostedCallLost())
-            bOwnsPostedCall = TakeBackPostedCall(&sample);
-        else
-            // A queued call is cancelled; its message keeps the call's reference until handled.
-            sample = std::move(m_pSample);
+        // Cancels a queued call; its message keeps the call's reference until it is handled.
+        sample = std::move(m_pSample);
     }
     callback = nullptr;
     sample = nullptr;
-    if (bOwnsPostedCall)
-        Release();
     Release();
 }
 
@@ -163,16 +159,11 @@ HRESULT CCallbackApc::CallDirect(IMediaSample *pSample, LONG lWidth, LONG lHeigh
 HRESULT CCallbackApc::CallPosted(IMediaSample *pSample, LONG lWidth, LONG lHeight, LONG lBitCount, LONG lSize,
                                  LONG bTopDown)
 {
-    ComPtr<IMediaSample> lost;
-    bool bOwnsLostCall = false;
+    bool bDrop = false;
     {
         CAutoLock lock(&m_cs);
-        // A call queued to an owner thread that has ended would keep every later frame out.
-        if (IsPostedCallLost())
-            bOwnsLostCall = TakeBackPostedCall(&lost);
-        if (!bOwnsLostCall && (!m_evIdle.Check() || !m_hwnd))
-            return VDCALBK_ERR_DROP;
-        if (!bOwnsLostCall)
+        bDrop = !m_evIdle.Check() || !m_hwnd;
+        if (!bDrop)
         {
             m_pSample = pSample;
             m_lWidth = lWidth;
@@ -188,10 +179,10 @@ HRESULT CCallbackApc::CallPosted(IMediaSample *pSample, LONG lWidth, LONG lHeigh
             InterlockedIncrement(&m_cRef);
         }
     }
-    if (bOwnsLostCall)
+    if (bDrop)
     {
-        lost = nullptr;
-        Release();
+        // A call queued to an owner thread that has ended would keep every later frame out.
+        GiveUpPostedCall(true);
         return VDCALBK_ERR_DROP;
     }
 
@@ -207,37 +198,29 @@ HRESULT CCallbackApc::CallPosted(IMediaSample *pSample, LONG lWidth, LONG lHeigh
     else
     {
         // The message will never arrive: give the call up at once, so later frames are handed over.
-        ComPtr<IMediaSample> sample;
-        bool bOwnsPostedCall = false;
-        {
-            CAutoLock lock(&m_cs);
-            bOwnsPostedCall = TakeBackPostedCall(&sample);
-        }
-        sample = nullptr;
-        if (bOwnsPostedCall)
-            Release();
+        GiveUpPostedCall(false);
     }
     Release();
     return hr;
 }
 
-// Under m_cs: a call is queued (not yet taken by the owner thread) to a window that no longer exists,
-// because its thread has ended.
-bool CCallbackApc::IsPostedCallLost() const
+// Ends a posted call on behalf of a message that will never be handled: any posted call, or with
+// bOnlyIfLost one whose window (and so its owner thread) is gone. The owner thread's
+// HandlePostedCall and this exclude each other through m_bPosted, so the call's reference is given
+// back exactly once.
+void CCallbackApc::GiveUpPostedCall(bool bOnlyIfLost)
 {
-    return m_bPosted && !IsWindow(m_hwnd.Get());
-}
-
-// Under m_cs: ends the posted call on behalf of a message that will never be handled. True when the
-// caller now holds the call's reference and must give it back.
-bool CCallbackApc::TakeBackPostedCall(ComPtr<IMediaSample> *pSample)
-{
-    if (!m_bPosted)
-        return false;
-    m_bPosted = false;
-    *pSample = std::move(m_pSample);
-    m_evIdle.Set();
-    return true;
+    ComPtr<IMediaSample> sample;
+    {
+        CAutoLock lock(&m_cs);
+        if (!m_bPosted || (bOnlyIfLost && IsWindow(m_hwnd.Get())))
+            return;
+        m_bPosted = false;
+        sample = std::move(m_pSample);
+        m_evIdle.Set();
+    }
+    sample = nullptr;
+    Release();
 }
 
 void CCallbackApc::HandlePostedCall()

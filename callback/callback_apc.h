@@ -54,8 +54,7 @@ private:
                        LONG bTopDown);
     void HandlePostedCall();
     HRESULT Deliver(IMediaSample *pSample, LONG lWidth, LONG lHeight, LONG lBitCount, LONG lSize, LONG bTopDown);
-    bool TakeBackPostedCall(ComPtr<IMediaSample> *pSample);
-    bool IsPostedCallLost() const;
+    void GiveUpPostedCall(bool bOnlyIfLost);
     void Destroy();
     void CreateHiddenWindow();
 
@@ -79,7 +78,7 @@ private:
     HINSTANCE m_hInstance;
     std::atomic<REFERENCE_TIME> *m_prtLastSampleStart = nullptr;
     // Set from the post until one party takes the call over: the owner thread's HandlePostedCall,
-    // or the poster (or Shutdown) when the message can never arrive. That party gives back the
-    // call's reference; a WM_APC_CALL that finds it clear is not ours and is ignored.
+    // or GiveUpPostedCall when the message can never arrive. That party gives back the call's
+    // reference; a WM_APC_CALL that finds it clear is not ours and is ignored.
     bool m_bPosted = false;
 };

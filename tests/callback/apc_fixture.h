@@ -44,6 +44,14 @@ protected:
     {
         return pApc->Call(&sample, kWidth, kHeight, kBitCount, kSize, kTopDown);
     }
+    // From a thread of its own, which the caller waits for without pumping: when the caller owns
+    // the marshaller, the call stays queued.
+    static HRESULT CallFromAnotherThread(CCallbackApc *pApc, FakeMediaSample &sample)
+    {
+        HRESULT hr = S_OK;
+        WorkerThread([&] { hr = CallWith(pApc, sample); }).Join();
+        return hr;
+    }
     static FakeUserCallback::Args ExpectedArgs(const FakeMediaSample &sample)
     {
         return {sample.BufferAddress(), kWidth, kHeight, kBitCount, kSize, kTopDown};

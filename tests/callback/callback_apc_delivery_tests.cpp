@@ -2,6 +2,7 @@
 // bounded wait, and dropped at once while a call is outstanding.
 #include "tests/callback/apc_fixture.h"
 
+#include <ostream>
 #include <string>
 #include <tuple>
 
@@ -44,6 +45,11 @@ const DeliveryCase kDeliveryCases[] = {
     {"GetTimeFails", VDCALBK_ERR_OK, S_OK, VFW_E_SAMPLE_TIME_NOT_SET, VDCALBK_ERR_OK, true, false},
     {"GetPointerFails", VDCALBK_ERR_OK, E_OUTOFMEMORY, S_OK, E_OUTOFMEMORY, false, false},
 };
+
+void PrintTo(const DeliveryCase &row, std::ostream *os)
+{
+    *os << row.name;
+}
 
 class DeliveryOnEachPath : public ApcFixture, public testing::WithParamInterface<std::tuple<Path, DeliveryCase>>
 {

@@ -68,5 +68,8 @@ STDMETHODIMP FakeUserCallback::ReceiveProc(long pData, long lWidth, long lHeight
     m_evGate.Wait(m_dwHoldMs);
     if (m_action)
         m_action();
-    return m_hrResult;
+    const HRESULT hr = m_hrResult;
+    m_cRefAtReturn = m_cRef.load();
+    ++m_cReturns;
+    return hr;
 }

@@ -38,6 +38,10 @@ public:
     void SetAction(std::function<void()> action) { m_action = std::move(action); }
 
     LONG Calls() const { return m_cCalls.load(); }
+    // ReceiveProc calls that have returned.
+    LONG Returns() const { return m_cReturns.load(); }
+    // References held when the last ReceiveProc returned: a caller must hold one of its own.
+    LONG ReferencesAtLastReturn() const { return m_cRefAtReturn.load(); }
     LONG References() const { return m_cRef.load(); }
     DWORD LastThreadId() const;
     Args LastArgs() const;
@@ -55,6 +59,8 @@ private:
     std::atomic<HRESULT> m_hrResult;
     std::atomic<LONG> m_cRef{1};
     std::atomic<LONG> m_cCalls{0};
+    std::atomic<LONG> m_cReturns{0};
+    std::atomic<LONG> m_cRefAtReturn{0};
     CAMEvent m_evGate{TRUE};
     CAMEvent m_evEntered{TRUE};
     std::atomic<DWORD> m_dwHoldMs{0};

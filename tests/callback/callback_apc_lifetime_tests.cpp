@@ -1,0 +1,320 @@
+// The marshaller's window and lifetime: one hidden window per owner thread, destroyed on that thread
+// only; teardown while a call is queued or running; the start time closed for a destroyed filter;
+// a call whose message can never arrive given back.
+#include "tests/callback/apc_fixture.h"
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+constexpr REFERENCE_TIME kSampleStart = 4'000'000;
+constexpr REFERENCE_TIME kEarlierStart = 1'000'000;
+
+// Kernel handles open in the process: Wine hands them out densely from the bottom.
+int OpenHandles()
+{
+    int count = 0;
+    for (ULONG_PTR value = 4; value < 0x8000; value += 4)
+    {
+        DWORD flags = 0;
+        if (GetHandleInformation(reinterpret_cast<HANDLE>(value), &flags))
+            ++count;
+    }
+    return count;
+}
+
+bool ApcClassRegistered()
+{
+    WNDCLASSA wc{};
+    return GetClassInfoA(GetModuleHandleA(nullptr), APC_WINDOW_CLASS, &wc) != FALSE;
+}
+
+// A marshaller whose owner thread has ended, taking the window with it.
+CCallbackApc *NewApcOnEndedThread(FakeUserCallback *pCallback)
+{
+    CCallbackApc *pApc = nullptr;
+    HWND hwnd = nullptr;
+    WorkerThread([&] {
+        pApc = new CCallbackApc(nullptr);
+        pApc->SetCallback(pCallback, nullptr);
+        const std::vector<HWND> windows = ApcWindowsOf(GetCurrentThreadId());
+        hwnd = windows.empty() ? nullptr : windows.front();
+    }).Join();
+    EXPECT_NE(hwnd, nullptr);
+    EXPECT_FALSE(IsWindow(hwnd)) << "the system destroys a thread's windows when it ends";
+    return pApc;
+}
+
+class ApcWindow : public ApcFixture
+{
+};
+
+TEST_F(ApcWindow, HiddenWindowOfTheSharedClassOnTheOwnerThread) {
+    OwnerThread owner;
+    FakeUserCallback callback;
+    CCallbackApc *pApc = NewApcOn(owner, &callback);
+
+    const std::vector<HWND> windows = ApcWindowsOf(owner.Id());
+    ASSERT_EQ(windows.size(), 1u);
+    EXPECT_EQ(WindowTitleOf(windows[0]), APC_WINDOW_TITLE);
+    EXPECT_FALSE(IsWindowVisible(windows[0]));
+    EXPECT_EQ(GetParent(windows[0]), nullptr);
+    EXPECT_TRUE(ApcWindowsOf(GetCurrentThreadId()).empty());
+
+    owner.Invoke([&] { EXPECT_EQ(pApc->Release(), 0); });
+    EXPECT_TRUE(ApcWindowsOf(owner.Id()).empty());
+}
+
+TEST_F(ApcWindow, TwoOwnerThreadsEachKeepTheirOwnWindow) {
+    OwnerThread first, second;
+    FakeUserCallback firstCallback, secondCallback;
+    FakeMediaSample sample;
+    CCallbackApc *pFirst = NewApcOn(first, &firstCallback);
+    CCallbackApc *pSecond = NewApcOn(second, &secondCallback);
+    EXPECT_EQ(ApcWindowsOf(first.Id()).size(), 1u);
+    EXPECT_EQ(ApcWindowsOf(second.Id()).size(), 1u);
+
+    // The first registered the shared class; its teardown must not take the class from the second.
+    first.Invoke([&] { EXPECT_EQ(pFirst->Release(), 0); });
+    EXPECT_TRUE(ApcClassRegistered());
+    EXPECT_EQ(CallWith(pSecond, sample), VDCALBK_ERR_OK);
+    EXPECT_EQ(secondCallback.LastThreadId(), second.Id());
+    second.Invoke([&] { EXPECT_EQ(pSecond->Release(), 0); });
+
+    // With the last marshaller gone the class went too (a module unloaded with it registered would
+    // leave a dangling window procedure); a new marshaller registers it again.
+    EXPECT_FALSE(ApcClassRegistered());
+    CCallbackApc *pThird = NewApcOn(first, &firstCallback);
+    EXPECT_EQ(CallWith(pThird, sample), VDCALBK_ERR_OK);
+    EXPECT_EQ(firstCallback.LastThreadId(), first.Id());
+    first.Invoke([&] { EXPECT_EQ(pThird->Release(), 0); });
+}
+
+TEST_F(ApcWindow, StrayMessagesAreIgnored) {
+    OwnerThread other;
+    FakeUserCallback callback, otherCallback;
+    FakeMediaSample sample;
+    CCallbackApc *pApc = NewApc(&callback);
+    CCallbackApc *pOther = NewApcOn(other, &otherCallback);
+    const std::vector<HWND> windows = ApcWindowsOf(GetCurrentThreadId());
+    ASSERT_EQ(windows.size(), 1u);
+
+    EXPECT_EQ(SendMessageA(windows[0], WM_APC_CALL, 0, 0), 0);
+    // Another marshaller's address, and our own while no call is posted: neither is acted on.
+    EXPECT_EQ(SendMessageA(windows[0], WM_APC_CALL, 0, reinterpret_cast<LPARAM>(pOther)), 0);
+    EXPECT_EQ(SendMessageA(windows[0], WM_APC_CLOSE, 0, reinterpret_cast<LPARAM>(pOther)), 0);
+    EXPECT_EQ(SendMessageA(windows[0], WM_APC_CALL, 0, reinterpret_cast<LPARAM>(pApc)), 0);
+
+    EXPECT_EQ(pApc->AddRef(), 2) << "no reference was given back for a call never posted";
+    EXPECT_EQ(pApc->Release(), 1);
+    EXPECT_EQ(CallWith(pApc, sample), VDCALBK_ERR_OK);
+    EXPECT_EQ(callback.Calls(), 1);
+    EXPECT_EQ(otherCallback.Calls(), 0);
+    EXPECT_EQ(LiveMarshallers(), 2);
+    EXPECT_EQ(pApc->Release(), 0);
+    other.Invoke([&] { EXPECT_EQ(pOther->Release(), 0); });
+}
+
+TEST_F(ApcWindow, TeardownGivesBackHandlesAndWindows) {
+    FakeUserCallback callback;
+    FakeMediaSample sample;
+    // The first window of a thread may open handles that stay; count from after it.
+    EXPECT_EQ(NewApc(&callback)->Release(), 0);
+    const int handlesBefore = OpenHandles();
+
+    for (int i = 0; i < 10; ++i)
+    {
+        CCallbackApc *pApc = NewApc(&callback);
+        EXPECT_EQ(CallWith(pApc, sample), VDCALBK_ERR_OK);
+        EXPECT_EQ(pApc->Release(), 0);
+    }
+    EXPECT_EQ(OpenHandles(), handlesBefore);
+    EXPECT_TRUE(ApcWindowsOf(GetCurrentThreadId()).empty());
+    EXPECT_FALSE(ApcClassRegistered());
+}
+
+class ApcTeardown : public ApcFixture
+{
+};
+
+struct ShutdownThread
+{
+    const char *name;
+    bool onOwner;
+};
+const ShutdownThread kShutdownThreads[] = {{"OnTheOwnerThread", true}, {"OnAnotherThread", false}};
+void PrintTo(const ShutdownThread &row, std::ostream *os)
+{
+    *os << row.name;
+}
+
+class ShutdownWhileQueued : public ApcFixture, public testing::WithParamInterface<ShutdownThread>
+{
+};
+
+TEST_P(ShutdownWhileQueued, CancelsTheCallAndGivesEverythingBack) {
+    FakeUserCallback callback;
+    FakeMediaSample sample(kSampleStart);
+    std::atomic<REFERENCE_TIME> rtLast{kEarlierStart};
+    // The test thread owns the marshaller and does not pump: the call stays queued.
+    CCallbackApc *pApc = NewApc(&callback, &rtLast);
+    ASSERT_EQ(CallFromAnotherThread(pApc, sample), VDCALBK_ERR_DROP);
+    ASSERT_EQ(sample.References(), 2);
+
+    if (GetParam().onOwner)
+        pApc->Shutdown();
+    else
+        WorkerThread([&] { pApc->Shutdown(); }).Join();
+    EXPECT_EQ(callback.References(), 1);
+    EXPECT_EQ(sample.References(), 1);
+    EXPECT_EQ(LiveMarshallers(), 1) << "the queued message keeps the marshaller until it is handled";
+
+    PumpMessages();
+    EXPECT_EQ(callback.Calls(), 0) << "the old callback is not called after Shutdown";
+    EXPECT_EQ(rtLast.load(), kEarlierStart);
+    EXPECT_EQ(LiveMarshallers(), 0);
+    EXPECT_TRUE(ApcWindowsOf(GetCurrentThreadId()).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(All, ShutdownWhileQueued, testing::ValuesIn(kShutdownThreads),
+                         [](const testing::TestParamInfo<ShutdownThread> &info) { return std::string(info.param.name); });
+
+TEST_F(ApcTeardown, ShutdownFromInsideAPostedReceiveProc) {
+    OwnerThread owner;
+    FakeUserCallback callback(VDCALBK_ERR_DELIVERLASTFRAME);
+    FakeMediaSample sample;
+    CCallbackApc *pApc = NewApcOn(owner, &callback);
+    callback.SetAction([&] { pApc->Shutdown(); });
+
+    EXPECT_EQ(CallWith(pApc, sample), VDCALBK_ERR_DELIVERLASTFRAME);
+    owner.Barrier();
+    EXPECT_EQ(callback.Returns(), 1);
+    EXPECT_EQ(callback.ReferencesAtLastReturn(), 2) << "the callback was kept alive for its own call";
+    EXPECT_EQ(LiveMarshallers(), 0);
+    EXPECT_TRUE(ApcWindowsOf(owner.Id()).empty());
+}
+
+TEST_F(ApcTeardown, ShutdownFromInsideADirectReceiveProc) {
+    FakeUserCallback callback(VDCALBK_ERR_DROP);
+    FakeMediaSample sample;
+    CCallbackApc *pApc = NewApc(&callback);
+    callback.SetAction([&] { pApc->Shutdown(); });
+
+    EXPECT_EQ(CallWith(pApc, sample), VDCALBK_ERR_DROP);
+    EXPECT_EQ(callback.Returns(), 1);
+    EXPECT_EQ(callback.ReferencesAtLastReturn(), 2);
+    EXPECT_EQ(LiveMarshallers(), 0);
+}
+
+TEST_F(ApcTeardown, ShutdownFromAnotherThreadDoesNotWaitForTheRunningCall) {
+    OwnerThread owner;
+    FakeUserCallback callback;
+    callback.CloseGate();
+    FakeMediaSample sample;
+    CCallbackApc *pApc = NewApcOn(owner, &callback);
+    HRESULT hr = S_OK;
+    WorkerThread streaming([&] { hr = CallWith(pApc, sample); });
+    ASSERT_TRUE(callback.WaitEntered());
+
+    pApc->Shutdown();
+    EXPECT_EQ(callback.Returns(), 0) << "Shutdown returned while ReceiveProc still ran";
+    streaming.Join();
+    EXPECT_EQ(hr, VDCALBK_ERR_DROP);
+    EXPECT_EQ(LiveMarshallers(), 1) << "the running call keeps the marshaller";
+
+    callback.OpenGate();
+    owner.Barrier();
+    EXPECT_EQ(callback.Returns(), 1);
+    EXPECT_EQ(callback.ReferencesAtLastReturn(), 2);
+    EXPECT_EQ(callback.LastThreadId(), owner.Id());
+    EXPECT_EQ(LiveMarshallers(), 0);
+    EXPECT_TRUE(ApcWindowsOf(owner.Id()).empty());
+}
+
+TEST_F(ApcTeardown, LastReleaseOnAnotherThreadDestroysTheWindowOnItsOwner) {
+    OwnerThread owner;
+    FakeUserCallback callback;
+    CCallbackApc *pApc = NewApcOn(owner, &callback);
+
+    EXPECT_EQ(pApc->Release(), 0);
+    EXPECT_EQ(callback.References(), 1) << "the callback is given back at once";
+    owner.Barrier();
+    EXPECT_TRUE(ApcWindowsOf(owner.Id()).empty());
+    EXPECT_EQ(LiveMarshallers(), 0);
+}
+
+TEST_F(ApcTeardown, LastReleaseAfterTheOwnerThreadEndedFreesAtOnce) {
+    FakeUserCallback callback;
+    CCallbackApc *pApc = NewApcOnEndedThread(&callback);
+
+    EXPECT_EQ(pApc->Release(), 0);
+    EXPECT_EQ(callback.References(), 1);
+    EXPECT_EQ(LiveMarshallers(), 0);
+}
+
+TEST_F(ApcTeardown, DetachStartTimeKeepsALateCallFromWriting) {
+    FakeUserCallback callback;
+    FakeMediaSample sample(kSampleStart);
+    std::atomic<REFERENCE_TIME> rtLast{kEarlierStart};
+    CCallbackApc *pApc = NewApc(&callback, &rtLast);
+    ASSERT_EQ(CallFromAnotherThread(pApc, sample), VDCALBK_ERR_DROP);
+
+    // What the filter's destructor does: close the target, give up its reference.
+    pApc->DetachStartTime();
+    EXPECT_EQ(pApc->Release(), 1) << "the queued call keeps the marshaller";
+    PumpMessages();
+    EXPECT_EQ(callback.Calls(), 1) << "the late call still runs";
+    EXPECT_EQ(rtLast.load(), kEarlierStart);
+    EXPECT_EQ(LiveMarshallers(), 0);
+}
+
+TEST_F(ApcTeardown, FailedPostIsGivenUpAtOnce) {
+    FakeUserCallback callback;
+    FakeMediaSample first, second;
+    CCallbackApc *pApc = NewApcOnEndedThread(&callback);
+
+    EXPECT_EQ(CallWith(pApc, first), VDCALBK_ERR_DROP);
+    EXPECT_EQ(first.References(), 1) << "the frame of the failed post is given back";
+    EXPECT_EQ(CallWith(pApc, second), VDCALBK_ERR_DROP);
+    EXPECT_GT(second.Touches(), 0) << "idle again: the next frame is offered, not dropped unseen";
+    EXPECT_EQ(callback.Calls(), 0);
+    EXPECT_EQ(pApc->Release(), 0);
+}
+
+TEST_F(ApcTeardown, CallQueuedToAnOwnerThatEndedIsTakenBack) {
+    for (const bool viaShutdown : {false, true})
+    {
+        SCOPED_TRACE(viaShutdown ? "taken back by Shutdown" : "taken back by the next call");
+        FakeUserCallback callback;
+        FakeMediaSample queued, next;
+        CCallbackApc *pApc = nullptr;
+        CAMEvent evCreated, evEnd;
+        WorkerThread owner([&] {
+            pApc = NewApc(&callback);
+            evCreated.Set();
+            evEnd.Wait();
+        });
+        ASSERT_TRUE(evCreated.Wait(10000));
+        EXPECT_EQ(CallWith(pApc, queued), VDCALBK_ERR_DROP);
+        EXPECT_EQ(queued.References(), 2);
+        evEnd.Set();
+        owner.Join();
+
+        if (!viaShutdown)
+        {
+            EXPECT_EQ(CallWith(pApc, next), VDCALBK_ERR_DROP);
+            EXPECT_EQ(queued.References(), 1);
+            EXPECT_EQ(CallWith(pApc, next), VDCALBK_ERR_DROP);
+            EXPECT_GT(next.Touches(), 0) << "idle again after the lost call was taken back";
+        }
+        pApc->Shutdown();
+        EXPECT_EQ(queued.References(), 1);
+        EXPECT_EQ(callback.Calls(), 0);
+        EXPECT_EQ(LiveMarshallers(), 0);
+    }
+}
+
+} // namespace
