@@ -50,11 +50,16 @@ HRESULT ConvertToFrames(IFilterGraph *pGraph, REFERENCE_TIME rtTime, LONG *pFram
     RETURN_HR_IF(E_UNEXPECTED, pGraph == nullptr);
     ComPtr<IMediaSeeking> seeking;
     RETURN_IF_FAILED(pGraph->QueryInterface(IID_IMediaSeeking, seeking.PutVoid()));
-    LONGLONG frames = 0;
+    // A graph that answers S_OK without writing the target (Wine's does, for formats it cannot
+    // convert) has not converted anything: the untouched marker sends the caller to its fallback.
+    constexpr LONGLONG kNotWritten = std::numeric_limits<LONGLONG>::min();
+    LONGLONG frames = kNotWritten;
     const HRESULT hr =
         seeking->ConvertTimeFormat(&frames, &TIME_FORMAT_FRAME, rtTime, &TIME_FORMAT_MEDIA_TIME);
-    if (SUCCEEDED(hr))
-        *pFrames = LowBits(frames);
+    if (FAILED(hr))
+        return hr;
+    RETURN_HR_IF(E_NOTIMPL, frames == kNotWritten);
+    *pFrames = LowBits(frames);
     return hr;
 }
 

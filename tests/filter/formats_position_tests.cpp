@@ -152,6 +152,7 @@ public:
     bool m_bSeeking = true;
     HRESULT m_hrConvert = S_OK;
     LONGLONG m_llConverted = 0;
+    bool m_bWritesTarget = true;
     const GUID *m_pTargetFormat = nullptr;
     const GUID *m_pSourceFormat = nullptr;
     LONGLONG m_llSource = 0;
@@ -192,7 +193,8 @@ public:
         m_pTargetFormat = pTargetFormat;
         m_pSourceFormat = pSourceFormat;
         m_llSource = Source;
-        *pTarget = m_llConverted;
+        if (m_bWritesTarget)
+            *pTarget = m_llConverted;
         return m_hrConvert;
     }
     STDMETHODIMP GetCapabilities(DWORD *) override { return E_NOTIMPL; }
@@ -240,6 +242,16 @@ TEST(ConvertToFrames, PassesTheGraphsAnswerOn) {
         EXPECT_EQ(frames, answer.frames);
         EXPECT_EQ(graph.m_cRef, 1);
     }
+}
+
+// Wine's graph answers S_OK for conversions it cannot make and leaves the target alone.
+TEST(ConvertToFrames, SuccessWithoutAnAnswerIsNoConversion) {
+    FakeGraph graph;
+    graph.m_bWritesTarget = false;
+    LONG frames = -7;
+    EXPECT_EQ(ConvertToFrames(&graph, 10000000, &frames), E_NOTIMPL);
+    EXPECT_EQ(frames, 0);
+    EXPECT_EQ(graph.m_cRef, 1);
 }
 
 TEST(ConvertToFrames, GraphWithoutSeekingFails) {

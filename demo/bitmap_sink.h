@@ -1,0 +1,57 @@
+// CBitmapSink: the demo's renderer. It writes every frame it receives as frame_NNNN.bmp into a
+// folder, on the upstream streaming thread, and reports the end of the stream to the graph.
+#pragma once
+
+#include "baseclasses/streams.h"
+
+#include <memory>
+#include <string>
+
+class CBitmapSink;
+
+class CBitmapSinkPin : public CBaseInputPin
+{
+public:
+    CBitmapSinkPin(CBitmapSink *pSink, CCritSec *pLock, HRESULT *phr);
+
+    HRESULT CheckMediaType(const CMediaType *pmt) override;
+
+    // IMemInputPin
+    STDMETHODIMP Receive(IMediaSample *pSample) override;
+
+    // IPin
+    STDMETHODIMP EndOfStream() override;
+
+private:
+    CBitmapSink *const m_pSink;
+};
+
+class CBitmapSink : public CBaseFilter, public IAMFilterMiscFlags
+{
+    friend class CBitmapSinkPin;
+
+public:
+    CBitmapSink(std::string folder, HRESULT *phr);
+
+    DECLARE_IUNKNOWN
+    STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void **ppv) override;
+
+    // IAMFilterMiscFlags: a renderer, so the graph waits for its EC_COMPLETE.
+    STDMETHODIMP_(ULONG) GetMiscFlags() override { return AM_FILTER_MISC_FLAGS_IS_RENDERER; }
+
+    int GetPinCount() override { return 1; }
+    CBasePin *GetPin(int n) override;
+
+    LONG FramesWritten() const { return m_cWritten; }
+    LONG WriteFailures() const { return m_cFailed; }
+
+private:
+    void WriteFrame(IMediaSample *pSample);
+
+    CCritSec m_csFilter;   // the filter and pin lock
+    const std::string m_folder;
+    std::unique_ptr<CBitmapSinkPin> m_pPin;
+    // Streaming thread only, read after the graph stopped.
+    LONG m_cWritten = 0;
+    LONG m_cFailed = 0;
+};

@@ -1,0 +1,66 @@
+#include "demo/demo_callback.h"
+
+#include <cstdint>
+
+STDMETHODIMP CDemoCallback::QueryInterface(REFIID riid, void **ppv)
+{
+    if (ppv == nullptr)
+        return E_POINTER;
+    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IZNTUserCallback))
+    {
+        *ppv = static_cast<IZNTUserCallback *>(this);
+        AddRef();
+        return S_OK;
+    }
+    *ppv = nullptr;
+    return E_NOINTERFACE;
+}
+
+STDMETHODIMP_(ULONG) CDemoCallback::AddRef()
+{
+    return static_cast<ULONG>(++m_cRef);
+}
+
+STDMETHODIMP_(ULONG) CDemoCallback::Release()
+{
+    const LONG cRef = --m_cRef;
+    if (cRef == 0)
+        delete this;
+    return static_cast<ULONG>(cRef);
+}
+
+STDMETHODIMP CDemoCallback::ReceiveProc(LONG pData, LONG lWidth, LONG lHeight, LONG lBitCount, LONG lSize,
+                                        LONG bTopDown)
+{
+    const LONG frame = m_cOffered++;
+    m_dwThreadId = GetCurrentThreadId();
+    if (frame % 10 == 9)
+    {
+        ++m_cDropped;
+        return VDCALBK_ERR_DROP;
+    }
+    if (frame % 30 == 14)
+    {
+        ++m_cRepeated;
+        return VDCALBK_ERR_DELIVERLASTFRAME;
+    }
+
+    const int64_t stride = ((int64_t(lWidth) * lBitCount + 31) / 32) * 4;
+    if (lWidth > 0 && lHeight > 0 && stride * lHeight <= int64_t(static_cast<uint32_t>(lSize)))
+    {
+        // A band an eighth of the picture high, moving down by a few rows each frame, in picture
+        // rows counted from the top whatever the buffer's row order.
+        auto *pixels = reinterpret_cast<BYTE *>(static_cast<uintptr_t>(static_cast<uint32_t>(pData)));
+        const LONG band = lHeight / 8 > 0 ? lHeight / 8 : 1;
+        const LONG top = (frame * 4) % lHeight;
+        for (LONG y = top; y < top + band && y < lHeight; ++y)
+        {
+            const LONG row = bTopDown ? y : lHeight - 1 - y;
+            BYTE *p = pixels + stride * row;
+            for (int64_t x = 0; x < stride; ++x)
+                p[x] = static_cast<BYTE>(~p[x]);
+        }
+    }
+    ++m_cPassed;
+    return VDCALBK_ERR_OK;
+}
