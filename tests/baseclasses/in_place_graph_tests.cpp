@@ -5,6 +5,8 @@
 
 #include <control.h>
 
+#include <ostream>
+
 #include <thread>
 
 extern "C" const CLSID CLSID_NullRenderer;
@@ -28,6 +30,11 @@ struct AllocatorCase
     bool bSinkOwnAllocator;
     bool bShared;
 };
+
+void PrintTo(const AllocatorCase &row, std::ostream *os)
+{
+    *os << row.name;
+}
 
 const AllocatorCase kAllocatorCases[] = {
     {"AllAgree", FALSE, true, false, true},
@@ -114,6 +121,11 @@ struct VerdictCase
     std::vector<HRESULT> upstreamResults;
     int cQualityChanges;
 };
+
+void PrintTo(const VerdictCase &row, std::ostream *os)
+{
+    *os << row.name;
+}
 
 const VerdictCase kVerdictCases[] = {
     {"AllPass", {S_OK, S_OK, S_OK, S_OK}, false, {0, 1, 2, 3}, {S_OK, S_OK, S_OK, S_OK}, 0},

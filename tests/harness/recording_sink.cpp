@@ -43,6 +43,7 @@ STDMETHODIMP CRecordingSinkPin::GetAllocator(IMemAllocator **ppAllocator)
 
 STDMETHODIMP CRecordingSinkPin::NotifyAllocator(IMemAllocator *pAllocator, BOOL bReadOnly)
 {
+    RETURN_IF_FAILED(m_pSink->m_options.hrNotifyAllocator);
     if (m_pSink->m_options.bOwnAllocator)
     {
         CAutoLock lock(m_pLock);

@@ -39,6 +39,8 @@ struct RecordingSinkOptions
     std::function<HRESULT(const CMediaType &)> accept;
     // Insist on the sink's own allocator: any other one is refused in NotifyAllocator.
     bool bOwnAllocator = false;
+    // A failure here makes NotifyAllocator refuse every allocator.
+    HRESULT hrNotifyAllocator = S_OK;
     // Reported by GetAllocatorRequirements when cBuffers is not 0.
     ALLOCATOR_PROPERTIES requirements{};
     // Types proposed by the pin's EnumMediaTypes.
