@@ -8,6 +8,8 @@
 
 #include <strsafe.h>
 
+#include <cwchar>
+
 namespace
 {
 const QiEntry kFilterInterfaces[] = {
@@ -159,7 +161,7 @@ STDMETHODIMP CBaseFilter::FindPin(LPCWSTR Id, IPin **ppPin)
         if (FAILED(pPin->QueryId(&pRaw)))
             continue;
         pinId.reset(pRaw);
-        if (lstrcmpW(pinId.get(), Id) == 0)
+        if (wcscmp(pinId.get(), Id) == 0)
             return GetInterface(static_cast<IPin *>(pPin), reinterpret_cast<void **>(ppPin));
     }
     return VFW_E_NOT_FOUND;
