@@ -2,6 +2,9 @@
 // programs, and the base pins' streaming, segment, end-of-stream and flushing paths.
 #include "tests/baseclasses/graph_fixture.h"
 
+#include <ostream>
+#include <string>
+
 namespace
 {
 class SourceSinkGraph : public GraphFixture
@@ -151,4 +154,66 @@ TEST_P(StreamControl, SamplesDuringAFlushAreRefusedUntilItEnds) {
 INSTANTIATE_TEST_SUITE_P(Graphs, StreamControl, testing::Bool(), [](const testing::TestParamInfo<bool> &info) {
     return std::string(info.param ? "ThroughInPlaceFilter" : "SourceToSink");
 });
+
+struct TypeCase
+{
+    const char *name;
+    VideoTypeSpec spec;
+};
+
+void PrintTo(const TypeCase &row, std::ostream *os)
+{
+    *os << row.name;
+}
+
+VideoTypeSpec Spec(WORD bitCount, LONG height = 16, DWORD compression = BI_RGB)
+{
+    VideoTypeSpec spec;
+    spec.bitCount = bitCount;
+    spec.height = height;
+    spec.compression = compression;
+    return spec;
+}
+
+VideoTypeSpec WithFormat(VideoTypeSpec spec, DWORD clrUsed, DWORD trailingBytes, DWORD cutFormatTo)
+{
+    spec.clrUsed = clrUsed;
+    spec.trailingBytes = trailingBytes;
+    spec.cutFormatTo = cutFormatTo;
+    return spec;
+}
+
+const TypeCase kTypeCases[] = {
+    {"Rgb24", Spec(24)},
+    {"Rgb32TopDown", Spec(32, -16)},
+    {"Rgb8FullPalette", Spec(8)},
+    {"Rgb8SixteenColours", WithFormat(Spec(8), 16, 0, 0)},
+    {"Rgb565Masks", Spec(16, 16, BI_BITFIELDS)},
+    {"TrailingBytes", WithFormat(Spec(24), 0, 37, 0)},
+    {"FormatCutShort", WithFormat(Spec(8), 0, 0, sizeof(VIDEOINFOHEADER) + 10)},
+};
+
+class VideoTypes : public GraphFixture, public testing::WithParamInterface<TypeCase>
+{
+};
+
+// The whole format block travels: palettes, masks, padding and cut blocks arrive byte for byte.
+TEST_P(VideoTypes, ConnectThroughAnInPlaceFilterAndStreamUnchanged) {
+    const CMediaType mt = MakeVideoType(GetParam().spec);
+    ASSERT_EQ(BuildInPlace(mt), S_OK);
+    AM_MEDIA_TYPE connected{};
+    ASSERT_EQ(sink->InputPin()->ConnectionMediaType(&connected), S_OK);
+    const CMediaType atSink(connected);
+    FreeMediaType(connected);
+    EXPECT_TRUE(atSink == mt);
+    EXPECT_EQ(atSink.lSampleSize, VideoImageBytes(GetParam().spec));
+
+    ASSERT_EQ(graph.Run(), S_OK);
+    ASSERT_TRUE(PushAndWait({PushFrame::Filled(VideoImageBytes(GetParam().spec), 4)}));
+    ASSERT_TRUE(sink->WaitForSamples(1));
+    EXPECT_EQ(sink->Samples()[0].bytes.size(), VideoImageBytes(GetParam().spec));
+}
+
+INSTANTIATE_TEST_SUITE_P(All, VideoTypes, testing::ValuesIn(kTypeCases),
+                         [](const testing::TestParamInfo<TypeCase> &info) { return info.param.name; });
 }
