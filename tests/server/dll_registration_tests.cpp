@@ -1,0 +1,216 @@
+// DllRegisterServer and DllUnregisterServer of the built module against the program's Wine
+// registry: the state they leave, what unregistration removes, the type library message of a module
+// without its library, a registering thread without COM, and late-bound calls on a machine where
+// the library is not registered. Each test leaves the module registered, as the prefix had it.
+#include <gtest/gtest.h>
+#include <dshow.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "baseclasses/comptr.h"
+#include "baseclasses/unique_handle.h"
+#include "include/zntguids.h"
+#include "tests/server/counting_callback.h"
+#include "tests/server/device_listing.h"
+#include "tests/server/loaded_module.h"
+#include "tests/server/message_box_recorder.h"
+#include "tests/server/registry_dump.h"
+
+namespace
+{
+const std::wstring kFilterKey = L"CLSID\\" + GuidString(CLSID_ZNTCallback);
+const wchar_t kFilterName[] = L"ZANT Video Callback Filter (2.0)";
+
+// Every key registration touches, whatever the platform services write beneath them.
+std::vector<std::wstring> RegistrationState()
+{
+    const std::wstring roots[] = {
+        kFilterKey,
+        L"CLSID\\" + GuidString(CLSID_LegacyAmFilterCategory) + L"\\Instance\\" + GuidString(CLSID_ZNTCallback),
+        L"CLSID\\" + GuidString(CLSID_ZANXVideoProcessorsCategory),
+        L"CLSID\\" + GuidString(CLSID_ActiveMovieCategories) + L"\\Instance\\" +
+            GuidString(CLSID_ZANXVideoProcessorsCategory),
+        L"Filter\\" + GuidString(CLSID_ZNTCallback),
+        L"TypeLib\\" + GuidString(LIBID_ZNTCallbackLib),
+        L"Interface\\" + GuidString(IID_IZNTUserCallback),
+        L"Interface\\" + GuidString(IID_IZNTCallback1),
+        L"Interface\\" + GuidString(IID_IZNTCallback),
+        L"Interface\\" + GuidString(IID_IZNXCommon1),
+        L"Interface\\" + GuidString(IID_IZNXCommon),
+    };
+    std::vector<std::wstring> state;
+    for (const std::wstring &root : roots)
+    {
+        state.push_back(L"[" + root + L"]");
+        for (const std::wstring &line : DumpKey(HKEY_CLASSES_ROOT, root))
+            state.push_back(line);
+    }
+    return state;
+}
+
+bool TypeLibraryRegistered()
+{
+    ComPtr<ITypeLib> typeLib;
+    return SUCCEEDED(LoadRegTypeLib(LIBID_ZNTCallbackLib, 1, 0, 0, typeLib.Put()));
+}
+
+std::string Narrow(const std::wstring &text)
+{
+    char buffer[MAX_PATH * 2] = "";
+    WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, buffer, sizeof(buffer), nullptr, nullptr);
+    return buffer;
+}
+
+class DllRegistration : public testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(m_module.Loaded()) << "ZNTCalBk2.dll beside the test program"; }
+    void TearDown() override
+    {
+        MessageBoxRecorder boxes;
+        EXPECT_EQ(m_module.RegisterServer(), S_OK);
+        EXPECT_TRUE(boxes.Boxes().empty());
+    }
+
+    LoadedModule m_module;
+};
+
+TEST_F(DllRegistration, RegisteringTwiceLeavesTheStateOfOnce) {
+    MessageBoxRecorder boxes;
+    ASSERT_EQ(m_module.UnregisterServer(), S_OK);
+    ASSERT_EQ(m_module.RegisterServer(), S_OK);
+    const std::vector<std::wstring> once = RegistrationState();
+    ASSERT_EQ(m_module.RegisterServer(), S_OK);
+    EXPECT_EQ(RegistrationState(), once);
+    EXPECT_TRUE(boxes.Boxes().empty());
+
+    EXPECT_EQ(ReadString(HKEY_CLASSES_ROOT, kFilterKey, nullptr).value_or(L"missing"), kFilterName);
+    EXPECT_EQ(ReadString(HKEY_CLASSES_ROOT, kFilterKey + L"\\InprocServer32", nullptr).value_or(L"missing"),
+              m_module.Path());
+    EXPECT_EQ(
+        ReadString(HKEY_CLASSES_ROOT, kFilterKey + L"\\InprocServer32", L"ThreadingModel").value_or(L"missing"),
+        L"Both");
+    EXPECT_TRUE(FindInCategory(CLSID_LegacyAmFilterCategory, CLSID_ZNTCallback).has_value());
+    EXPECT_TRUE(FindInCategory(CLSID_ZANXVideoProcessorsCategory, CLSID_ZNTCallback).has_value());
+    EXPECT_TRUE(TypeLibraryRegistered());
+}
+
+TEST_F(DllRegistration, UnregisteringRemovesEverythingItAdded) {
+    MessageBoxRecorder boxes;
+    ASSERT_EQ(m_module.RegisterServer(), S_OK);
+    HKEY hKey = nullptr;
+    ASSERT_EQ(RegCreateKeyW(HKEY_CLASSES_ROOT, (kFilterKey + L"\\Added\\By\\Someone").c_str(), &hKey),
+              ERROR_SUCCESS);
+    RegCloseKey(hKey);
+
+    EXPECT_EQ(m_module.UnregisterServer(), S_OK);
+    EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, kFilterKey));
+    EXPECT_FALSE(FindInCategory(CLSID_LegacyAmFilterCategory, CLSID_ZNTCallback).has_value());
+    EXPECT_FALSE(FindInCategory(CLSID_ZANXVideoProcessorsCategory, CLSID_ZNTCallback).has_value());
+    EXPECT_FALSE(TypeLibraryRegistered());
+    EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, L"Interface\\" + GuidString(IID_IZNTCallback)));
+    EXPECT_TRUE(boxes.Boxes().empty());
+}
+
+TEST_F(DllRegistration, UnregisteringWhatIsNotRegisteredSucceedsQuietly) {
+    MessageBoxRecorder boxes;
+    ASSERT_EQ(m_module.UnregisterServer(), S_OK);
+    const std::vector<std::wstring> unregistered = RegistrationState();
+    EXPECT_EQ(m_module.UnregisterServer(), S_OK);
+    EXPECT_EQ(RegistrationState(), unregistered);
+    EXPECT_TRUE(boxes.Boxes().empty());
+}
+
+TEST_F(DllRegistration, ModuleWithoutItsTypeLibraryRegistersTheRestAndSaysSo) {
+    LoadedModule copy(L"ZNTCalBk2NoTypeLib.dll");
+    ASSERT_TRUE(copy.Loaded());
+    ASSERT_EQ(m_module.UnregisterServer(), S_OK);
+    MessageBoxRecorder boxes;
+    EXPECT_EQ(copy.RegisterServer(), S_OK);
+
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    const RecordedMessageBox &box = boxes.Boxes()[0];
+    EXPECT_EQ(box.caption, "Error");
+    EXPECT_EQ(box.text, "Failed to register type library: " + Narrow(copy.Path()));
+    EXPECT_TRUE(box.okOnly);
+    EXPECT_FALSE(box.owned);
+    EXPECT_EQ(ReadString(HKEY_CLASSES_ROOT, kFilterKey + L"\\InprocServer32", nullptr).value_or(L"missing"),
+              copy.Path());
+    EXPECT_TRUE(FindInCategory(CLSID_LegacyAmFilterCategory, CLSID_ZNTCallback).has_value());
+    EXPECT_TRUE(FindInCategory(CLSID_ZANXVideoProcessorsCategory, CLSID_ZNTCallback).has_value());
+    EXPECT_FALSE(TypeLibraryRegistered());
+}
+
+TEST_F(DllRegistration, ThreadWithoutComRegistersAllButTheCategory) {
+    ASSERT_EQ(m_module.UnregisterServer(), S_OK);
+    HRESULT hr = E_FAIL;
+    size_t cBoxes = 99;
+    std::thread registering([&] {
+        MessageBoxRecorder boxes;
+        hr = m_module.RegisterServer();
+        cBoxes = boxes.Boxes().size();
+    });
+    registering.join();
+
+    EXPECT_EQ(hr, S_OK);
+    EXPECT_EQ(cBoxes, 0u);
+    EXPECT_TRUE(KeyExists(HKEY_CLASSES_ROOT, kFilterKey));
+    EXPECT_TRUE(FindInCategory(CLSID_LegacyAmFilterCategory, CLSID_ZNTCallback).has_value());
+    EXPECT_FALSE(FindInCategory(CLSID_ZANXVideoProcessorsCategory, CLSID_ZNTCallback).has_value());
+    EXPECT_TRUE(TypeLibraryRegistered());
+}
+
+DISPID IdOf(IDispatch *pDispatch, const wchar_t *pName)
+{
+    LPOLESTR names[] = {const_cast<LPOLESTR>(pName)};
+    DISPID id = 12345;
+    const HRESULT hr = pDispatch->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id);
+    return SUCCEEDED(hr) ? id : hr;
+}
+
+TEST_F(DllRegistration, LateBoundCallsNeedNoRegisteredLibrary) {
+    ASSERT_EQ(m_module.UnregisterServer(), S_OK);
+    ASSERT_FALSE(TypeLibraryRegistered());
+    CCountingCallback callback;
+    {
+        ComPtr<IClassFactory> factory;
+        ASSERT_EQ(m_module.GetClassObject(CLSID_ZNTCallback, IID_IClassFactory, factory.PutVoid()), S_OK);
+        ComPtr<IZNTCallback> filter;
+        ASSERT_EQ(factory->CreateInstance(nullptr, IID_IZNTCallback, filter.PutVoid()), S_OK);
+        // The dual interface is the client's IDispatch; the filter answers no IDispatch of its own.
+        IDispatch *const pDispatch = filter.Get();
+
+        UINT count = 0;
+        EXPECT_EQ(pDispatch->GetTypeInfoCount(&count), S_OK);
+        EXPECT_EQ(count, 1u);
+        ITypeInfo *pInfo = reinterpret_cast<ITypeInfo *>(0x5A5A5A5A);
+        EXPECT_EQ(pDispatch->GetTypeInfo(1, 0, &pInfo), TYPE_E_ELEMENTNOTFOUND);
+        EXPECT_EQ(pInfo, nullptr);
+        EXPECT_EQ(IdOf(pDispatch, L"CurrentPosition"), 4);
+        EXPECT_EQ(IdOf(pDispatch, L"ReceiveProcObj"), 1);
+
+        DISPPARAMS none = {};
+        UniqueVariant result;
+        EXPECT_EQ(pDispatch->Invoke(4, IID_IZNTCallback, 0, DISPATCH_PROPERTYGET, &none, result.Put(), nullptr,
+                                   nullptr),
+                  DISP_E_UNKNOWNINTERFACE);
+        ASSERT_EQ(pDispatch->Invoke(4, IID_NULL, 0, DISPATCH_PROPERTYGET, &none, result.Put(), nullptr, nullptr),
+                  S_OK);
+        EXPECT_EQ(V_VT(result.Get()), VT_R8);
+        EXPECT_EQ(V_R8(result.Get()), 0.0);
+
+        VARIANT arg;
+        VariantInit(&arg);
+        V_VT(&arg) = VT_UNKNOWN;
+        V_UNKNOWN(&arg) = &callback;
+        DISPID named = DISPID_PROPERTYPUT;
+        DISPPARAMS put = {&arg, &named, 1, 1};
+        ASSERT_EQ(pDispatch->Invoke(1, IID_NULL, 0, DISPATCH_PROPERTYPUT, &put, nullptr, nullptr, nullptr), S_OK);
+        EXPECT_GT(callback.cRef.load(), 1);   // the filter keeps the callback
+    }
+    EXPECT_EQ(callback.cRef.load(), 1);       // and gives it back with itself
+    EXPECT_EQ(m_module.CanUnloadNow(), S_OK);
+}
+} // namespace
