@@ -3,26 +3,16 @@
 #include "baseclasses/comptr.h"
 #include "baseclasses/dll_entry.h"
 #include "baseclasses/hresult.h"
+#include "server/module.h"
 
 namespace
 {
 HRESULT LoadTypeInfoFromModule(REFIID riid, ITypeInfo **ppTInfo)
 {
-    char path[MAX_PATH];
-    const DWORD length = GetModuleFileNameA(g_hInst, path, MAX_PATH);
-    if (length == 0)
-    {
-        const DWORD error = GetLastError();
-        return error != ERROR_SUCCESS ? HRESULT_FROM_WIN32(error) : E_FAIL;
-    }
-    // A truncated path would name another file.
-    RETURN_HR_IF(HRESULT_FROM_WIN32(ERROR_INSUFFICIENT_BUFFER), length >= MAX_PATH);
-    WCHAR widePath[MAX_PATH];
-    if (MultiByteToWideChar(CP_ACP, 0, path, -1, widePath, MAX_PATH) == 0)
-        return HRESULT_FROM_WIN32(GetLastError());
-
+    WCHAR path[MAX_PATH];
+    RETURN_IF_FAILED(GetModulePathW(g_hInst, path));
     ComPtr<ITypeLib> typeLib;
-    RETURN_IF_FAILED(LoadTypeLib(widePath, typeLib.Put()));
+    RETURN_IF_FAILED(LoadTypeLib(path, typeLib.Put()));
     return typeLib->GetTypeInfoOfGuid(riid, ppTInfo);
 }
 } // namespace

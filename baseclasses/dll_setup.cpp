@@ -8,6 +8,7 @@
 #include "baseclasses/dll_entry.h"
 #include "baseclasses/hresult.h"
 #include "baseclasses/unique_handle.h"
+#include "server/module.h"
 
 namespace
 {
@@ -20,23 +21,6 @@ HRESULT DefaultCreateFilterMapper(REFCLSID rclsid, REFIID riid, void **ppv)
 }
 
 CreateFilterMapperFn s_pfnCreateFilterMapper = DefaultCreateFilterMapper;
-
-HRESULT LastWin32Error()
-{
-    const DWORD error = GetLastError();
-    return error != ERROR_SUCCESS ? HRESULT_FROM_WIN32(error) : E_FAIL;
-}
-
-// The module's path as wide text; a path that does not fit the buffer is an error, not a truncation.
-HRESULT GetModulePathW(WCHAR (&path)[MAX_PATH])
-{
-    char narrow[MAX_PATH];
-    const DWORD length = GetModuleFileNameA(g_hInst, narrow, MAX_PATH);
-    RETURN_HR_IF(LastWin32Error(), length == 0);
-    RETURN_HR_IF(HRESULT_FROM_WIN32(ERROR_INSUFFICIENT_BUFFER), length >= MAX_PATH);
-    RETURN_HR_IF(LastWin32Error(), MultiByteToWideChar(CP_ACP, 0, narrow, -1, path, MAX_PATH) == 0);
-    return S_OK;
-}
 
 HRESULT SetStringValue(HKEY hKey, LPCWSTR pValueName, LPCWSTR pData)
 {
@@ -170,7 +154,7 @@ HRESULT CreateFilterMapper(REFCLSID rclsid, REFIID riid, void **ppv)
 STDAPI AMovieDllRegisterServer2(BOOL bRegister)
 {
     WCHAR modulePath[MAX_PATH];
-    RETURN_IF_FAILED(GetModulePathW(modulePath));
+    RETURN_IF_FAILED(GetModulePathW(g_hInst, modulePath));
     if (bRegister)
     {
         for (int i = 0; i < g_cTemplates; ++i)

@@ -1,4 +1,4 @@
-// Module-wide handles and version data. They live apart from the factory table, so that code
+// Module-wide handles and version data, and the module's path. They live apart from the factory table, so that code
 // needing only the module handle (type information, resources) links without the table.
 #include "baseclasses/dll_entry.h"
 #include "server/module.h"
@@ -8,3 +8,20 @@ HMODULE g_hModule = nullptr;
 HINSTANCE g_hInst = nullptr;
 DWORD g_amPlatform = VER_PLATFORM_WIN32_WINDOWS;
 OSVERSIONINFOA g_osInfo = {};
+
+HRESULT GetModulePathW(HMODULE hModule, WCHAR (&path)[MAX_PATH])
+{
+    path[0] = L'\0';
+    char narrow[MAX_PATH];
+    const DWORD length = GetModuleFileNameA(hModule, narrow, MAX_PATH);
+    if (length == 0)
+    {
+        const DWORD error = GetLastError();
+        return error != ERROR_SUCCESS ? HRESULT_FROM_WIN32(error) : E_FAIL;
+    }
+    if (length >= MAX_PATH)
+        return HRESULT_FROM_WIN32(ERROR_INSUFFICIENT_BUFFER);
+    if (MultiByteToWideChar(CP_ACP, 0, narrow, -1, path, MAX_PATH) == 0)
+        return HRESULT_FROM_WIN32(GetLastError());
+    return S_OK;
+}
