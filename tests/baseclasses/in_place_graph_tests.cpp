@@ -381,6 +381,29 @@ TEST_F(InPlaceGraph, DisconnectedAndReconnectedFilterStreamsAgain) {
     EXPECT_EQ(sink->Samples()[0].pBuffer, source->FilledBuffers()[0]);
 }
 
+TEST_F(InPlaceGraph, NewInputTypeReconnectsTheOutputWithIt) {
+    PushSourceOptions anyType;
+    anyType.bAcceptAnyType = true;
+    ASSERT_EQ(BuildInPlace(MakeVideoType(), anyType), S_OK);
+    ComPtr<IPin> input = FindPinOf(filter.Get(), PINDIR_INPUT, false);
+    ASSERT_EQ(graph.Builder()->Disconnect(source->OutputPin()), S_OK);
+    ASSERT_EQ(graph.Builder()->Disconnect(input.Get()), S_OK);
+    VideoTypeSpec wider;
+    wider.width = 64;
+    const CMediaType mtNew = MakeVideoType(wider);
+    ASSERT_EQ(graph.ConnectPins(source->OutputPin(), input.Get(), &mtNew), S_OK);
+
+    AM_MEDIA_TYPE connected{};
+    ASSERT_EQ(sink->InputPin()->ConnectionMediaType(&connected), S_OK);
+    const CMediaType atSink(connected);
+    FreeMediaType(connected);
+    EXPECT_TRUE(atSink == mtNew);
+    ASSERT_EQ(graph.Run(), S_OK);
+    ASSERT_TRUE(PushAndWait({PushFrame::Filled(VideoImageBytes(wider), 3)}));
+    ASSERT_TRUE(sink->WaitForSamples(1));
+    EXPECT_EQ(sink->Samples()[0].bytes.size(), VideoImageBytes(wider));
+}
+
 TEST_F(InPlaceGraph, StreamsIntoTheNullRendererAcrossStateCycles) {
     ASSERT_EQ(graph.Created(), S_OK);
     ComPtr<IBaseFilter> renderer;

@@ -76,7 +76,8 @@ HRESULT CPushSourcePin::DecideBufferSize(IMemAllocator *pAlloc, ALLOCATOR_PROPER
 {
     ALLOCATOR_PROPERTIES request = *pRequest;
     request.cBuffers = std::max(request.cBuffers, m_pSource->m_options.cBuffers);
-    request.cbBuffer = std::max(request.cbBuffer, BufferBytesFor(m_pSource->m_mt, m_pSource->m_options));
+    // The connection's type, which differs from the configured one when any type is accepted.
+    request.cbBuffer = std::max(request.cbBuffer, BufferBytesFor(CurrentMediaType(), m_pSource->m_options));
     request.cbAlign = std::max(request.cbAlign, 1L);
     ALLOCATOR_PROPERTIES actual{};
     RETURN_IF_FAILED(pAlloc->SetProperties(&request, &actual));
