@@ -1,8 +1,9 @@
 // Move-only owners of handles and OLE blocks: one owner type per kind of resource.
 #pragma once
 
-#include <oleauto.h>
 #include <windows.h>
+
+#include <oleauto.h>
 
 #include <memory>
 #include <utility>
