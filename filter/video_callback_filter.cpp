@@ -161,11 +161,13 @@ HRESULT CVideoCallbackFilter::CompleteInputConnect()
         // The palette follows the header; never more entries than the block holds, nor than 256.
         const DWORD offset = offsetof(VIDEOINFOHEADER, bmiHeader) + pvi->bmiHeader.biSize;
         const DWORD readable = (mtIn.cbFormat - offset) / sizeof(RGBQUAD);
-        DWORD entries = pvi->bmiHeader.biClrUsed != 0 ? std::min<DWORD>(pvi->bmiHeader.biClrUsed, readable) : readable;
+        const DWORD declared = pvi->bmiHeader.biClrUsed;
+        DWORD entries = declared != 0 ? std::min<DWORD>(declared, readable) : readable;
         entries = std::min<DWORD>(entries, std::size(m_OutputPalette));
         std::copy_n(reinterpret_cast<const RGBQUAD *>(mtIn.pbFormat + offset), entries, m_OutputPalette);
     }
-    if (m_pOutput != nullptr && m_pOutput->IsConnected() && !IsSameMediaType(mtIn, m_pOutput->CurrentMediaType()))
+    if (m_pOutput != nullptr && m_pOutput->IsConnected() &&
+        !IsSameMediaType(mtIn, m_pOutput->CurrentMediaType()))
         DisconnectOutput();
     m_wInputBitCount = pvi != nullptr ? pvi->bmiHeader.biBitCount : 0;
     return S_OK;

@@ -2,8 +2,8 @@
 
 #include "video_callback_filter.h"
 
-CVideoCallbackInputPin::CVideoCallbackInputPin(LPCSTR pObjectName, CVideoCallbackFilter *pFilter, HRESULT *phr,
-                                               LPCWSTR pName)
+CVideoCallbackInputPin::CVideoCallbackInputPin(LPCSTR pObjectName, CVideoCallbackFilter *pFilter,
+                                               HRESULT *phr, LPCWSTR pName)
     : CTransInPlaceInputPin(pObjectName, pFilter, phr, pName)
 {
 }

@@ -25,6 +25,14 @@ LONG AbsoluteHeight(LONG biHeight)
     const LONGLONG height = biHeight < 0 ? -static_cast<LONGLONG>(biHeight) : biHeight;
     return static_cast<LONG>(std::min<LONGLONG>(height, MAXLONG));
 }
+
+// What the callback's arguments describe: the image size, or the rows when they take more.
+ULONGLONG PictureBytes(const BITMAPINFOHEADER &bmi)
+{
+    const ULONGLONG rows =
+        static_cast<ULONGLONG>(RowStride(bmi)) * static_cast<ULONGLONG>(AbsoluteHeight(bmi.biHeight));
+    return std::max<ULONGLONG>(bmi.biSizeImage, rows);
+}
 }
 
 HRESULT CVideoCallbackFilter::Transform(IMediaSample *pSample)
@@ -46,6 +54,8 @@ HRESULT CVideoCallbackFilter::ProcessFrame(IMediaSample *pSample)
     RETURN_IF_FAILED(pSample->GetPointer(&pBuffer));
     const DWORD cbBuffer = UsableLength(pSample);
     const BITMAPINFOHEADER &bmi = pvi->bmiHeader;
+    // The callback is told the picture's size and may read and write all of it: the sample must hold it.
+    RETURN_HR_IF(VFW_E_BUFFER_OVERFLOW, cbBuffer < PictureBytes(bmi));
     if (m_bFlipRows)
         RETURN_IF_FAILED(FlipRows(&bmi, pBuffer, cbBuffer));
 
@@ -77,7 +87,9 @@ void CVideoCallbackFilter::UpdateFlipState()
         m_mtOut.Set(m_pOutput->CurrentMediaType());   // a failed copy leaves no type: nothing to reverse
     const VIDEOINFOHEADER *pviIn = m_pInput != nullptr ? VideoInfoOf(m_pInput->CurrentMediaType()) : nullptr;
     const VIDEOINFOHEADER *pviOut = VideoInfoOf(m_mtOut);
-    m_bFlipRows = pviIn != nullptr && pviOut != nullptr && pviIn->bmiHeader.biHeight != pviOut->bmiHeader.biHeight;
+    // The row order is the sign of the height: a type of another height in the same order keeps its rows.
+    m_bFlipRows = pviIn != nullptr && pviOut != nullptr &&
+                  (pviIn->bmiHeader.biHeight < 0) != (pviOut->bmiHeader.biHeight < 0);
 }
 
 HRESULT CVideoCallbackFilter::FlipRows(const BITMAPINFOHEADER *pbmi, BYTE *pBuffer, DWORD cbBuffer)
@@ -96,7 +108,8 @@ void CVideoCallbackFilter::TakePendingCallback()
     m_bReplacePending = FALSE;
 }
 
-HRESULT CVideoCallbackFilter::ApplyVerdict(HRESULT hrVerdict, IMediaSample *pSample, BYTE *pBuffer, DWORD cbBuffer)
+HRESULT CVideoCallbackFilter::ApplyVerdict(HRESULT hrVerdict, IMediaSample *pSample, BYTE *pBuffer,
+                                           DWORD cbBuffer)
 {
     // After a type change the picture may be smaller than the kept frame: copy what both hold.
     const DWORD cbCopy = std::min(m_cbLastFrame, cbBuffer);
