@@ -46,7 +46,7 @@ std::vector<BYTE> RowOf(const std::vector<BYTE> &picture, const VideoTypeSpec &s
     return std::vector<BYTE>(first, first + stride);
 }
 
-void CallbackGraph::TearDown()
+void CallbackGraph::ReleaseAll()
 {
     m_graph.reset();
     m_properties = nullptr;
@@ -56,6 +56,11 @@ void CallbackGraph::TearDown()
     m_pFilter = nullptr;
     m_source = nullptr;
     m_sink = nullptr;
+}
+
+void CallbackGraph::TearDown()
+{
+    ReleaseAll();
     // The owner thread takes what is still posted to it: late calls and window teardown.
     if (m_pump)
         m_pump->Barrier();
@@ -88,7 +93,8 @@ HRESULT CallbackGraph::Build(const VideoTypeSpec &spec, const PushSourceOptions 
     return Build(MakeVideoType(spec), source, sink);
 }
 
-HRESULT CallbackGraph::Build(const CMediaType &mt, const PushSourceOptions &source, const RecordingSinkOptions &sink)
+HRESULT CallbackGraph::Build(const CMediaType &mt, const PushSourceOptions &source,
+                             const RecordingSinkOptions &sink)
 {
     RETURN_IF_FAILED(AddUnconnected(mt, source, sink));
     RETURN_IF_FAILED(m_graph->Connect(m_source.Get(), m_filter.Get()));
@@ -147,7 +153,20 @@ HRESULT CallbackGraph::ReceiveHere(const PushFrame &frame)
     RETURN_IF_FAILED(sample->SetDiscontinuity(frame.bDiscontinuity));
     if (frame.mediaType)
         RETURN_IF_FAILED(sample->SetMediaType(const_cast<CMediaType *>(&*frame.mediaType)));
+    return ReceiveHere(sample.Get());
+}
+
+HRESULT CallbackGraph::ReceiveHere(IMediaSample *pSample)
+{
     ComPtr<IMemInputPin> input;
     RETURN_IF_FAILED(m_input.As(&input));
-    return input->Receive(sample.Get());
+    return input->Receive(pSample);
+}
+
+std::vector<std::vector<BYTE>> CallbackGraph::DeliveredPictures() const
+{
+    std::vector<std::vector<BYTE>> pictures;
+    for (const ReceivedSample &sample : m_sink->Samples())
+        pictures.push_back(sample.bytes);
+    return pictures;
 }

@@ -36,11 +36,14 @@ class CallbackGraph : public testing::Test
 {
 protected:
     void TearDown() override;
+    // Lets go of the graph and every filter, as an application would; posted calls may remain.
+    void ReleaseAll();
 
     // The three filters in a graph, connected, stopped; the source streams the spec's type (or mt).
     HRESULT Build(const VideoTypeSpec &spec = {}, const PushSourceOptions &source = {},
                   const RecordingSinkOptions &sink = {});
-    HRESULT Build(const CMediaType &mt, const PushSourceOptions &source = {}, const RecordingSinkOptions &sink = {});
+    HRESULT Build(const CMediaType &mt, const PushSourceOptions &source = {},
+                  const RecordingSinkOptions &sink = {});
     // The three filters in a graph, unconnected.
     HRESULT AddUnconnected(const CMediaType &mt, const PushSourceOptions &source = {},
                            const RecordingSinkOptions &sink = {});
@@ -52,6 +55,9 @@ protected:
     std::vector<HRESULT> Send(CallPath path, const std::vector<PushFrame> &frames);
     // One frame into the input pin on this thread, in a buffer of the source's allocator.
     HRESULT ReceiveHere(const PushFrame &frame);
+    HRESULT ReceiveHere(IMediaSample *pSample);
+    // The pictures the sink got, in order.
+    std::vector<std::vector<BYTE>> DeliveredPictures() const;
 
     // The owner thread of posted calls, made on first use.
     OwnerThread &Pump();

@@ -1,6 +1,7 @@
 // Connection rules: the output carries exactly the input's type and only while the input is
 // connected; completing the output sizes the last-frame buffer; breaking the input breaks the output.
 #include "tests/filter/callback_graph.h"
+#include "tests/filter/formats_video_block.h"
 
 #include <algorithm>
 #include <cstring>
@@ -35,7 +36,8 @@ const OutputTypeCase kOutputTypes[] = {
     {"Identical", [](CMediaType &) {}, true},
     {"OtherSampleSize", [](CMediaType &mt) { mt.lSampleSize += 100; }, true},
     {"OtherFixedSizeFlag", [](CMediaType &mt) { mt.bFixedSizeSamples = !mt.bFixedSizeSamples; }, true},
-    {"OtherTemporalCompression", [](CMediaType &mt) { mt.bTemporalCompression = !mt.bTemporalCompression; }, true},
+    {"OtherTemporalCompression", [](CMediaType &mt) { mt.bTemporalCompression = !mt.bTemporalCompression; },
+     true},
     {"TrailingFormatBytes",
      [](CMediaType &mt) {
          std::vector<BYTE> block(mt.pbFormat, mt.pbFormat + mt.cbFormat);
@@ -68,8 +70,7 @@ TEST_P(OutputTypes, OutputConnectsWithTheInputTypeOnly) {
     EXPECT_EQ(IsConnected(SinkPin(m_sink.Get()).Get()), GetParam().accepted);
 }
 
-INSTANTIATE_TEST_SUITE_P(All, OutputTypes, testing::ValuesIn(kOutputTypes),
-                         [](const testing::TestParamInfo<OutputTypeCase> &info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(All, OutputTypes, testing::ValuesIn(kOutputTypes), CaseName<OutputTypeCase>);
 
 TEST_F(CallbackGraph, OutputIsRefusedWhileTheInputIsUnconnected) {
     const CMediaType type = MakeVideoType();
@@ -96,7 +97,8 @@ TEST_F(CallbackGraph, DisconnectingTheInputUndoesBothEndsOfTheOutput) {
 TEST_F(CallbackGraph, InputTypeWhileTheOutputIsConnectedMustSuitDownstreamAndTheOutput) {
     RecordingSinkOptions sink;
     sink.accept = [](const CMediaType &mt) {
-        return reinterpret_cast<const VIDEOINFOHEADER *>(mt.pbFormat)->bmiHeader.biHeight > 0 ? S_OK : S_FALSE;
+        const LONG height = reinterpret_cast<const VIDEOINFOHEADER *>(mt.pbFormat)->bmiHeader.biHeight;
+        return height > 0 ? S_OK : S_FALSE;
     };
     ASSERT_EQ(Build(VideoTypeSpec{}, PushSourceOptions{}, sink), S_OK);
     CMediaType topDown = MakeVideoType(VideoTypeSpec{.height = -16});

@@ -1,5 +1,6 @@
 // The filter as a COM object: its interfaces, their identity and delegation, its pins and name.
 #include "tests/filter/callback_graph.h"
+#include "tests/filter/formats_video_block.h"
 
 #include <oleauto.h>
 
@@ -61,8 +62,7 @@ TEST_P(FilterInterfaces, AnswersExactlyItsTable) {
         static_cast<IUnknown *>(pv)->Release();
 }
 
-INSTANTIATE_TEST_SUITE_P(All, FilterInterfaces, testing::ValuesIn(kInterfaces),
-                         [](const testing::TestParamInfo<InterfaceCase> &info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(All, FilterInterfaces, testing::ValuesIn(kInterfaces), CaseName<InterfaceCase>);
 
 TEST_F(CallbackGraph, CallbackInterfacesAreOneObjectOfTheFilter) {
     m_filter = CreateCallbackFilter();
@@ -93,7 +93,8 @@ TEST_F(CallbackGraph, AggregatedFilterDelegatesEveryInterfaceToTheOuterUnknown) 
     ASSERT_NE(pInner, nullptr);
     ASSERT_EQ(hr, S_OK);
     IZNTCallback *pCallback = nullptr;
-    ASSERT_EQ(pInner->NonDelegatingQueryInterface(IID_IZNTCallback, reinterpret_cast<void **>(&pCallback)), S_OK);
+    ASSERT_EQ(pInner->NonDelegatingQueryInterface(IID_IZNTCallback, reinterpret_cast<void **>(&pCallback)),
+              S_OK);
     EXPECT_EQ(outer.m_cRef, 2);   // the reference the inner QueryInterface took went to the outer
     void *pv = nullptr;
     EXPECT_EQ(pCallback->QueryInterface(IID_IBaseFilter, &pv), E_NOINTERFACE);
@@ -133,7 +134,8 @@ TEST_F(CallbackGraph, PinsCarryTheirNamesIdsAndDirections) {
     m_filter = CreateCallbackFilter();
     ASSERT_TRUE(m_filter);
     struct PinCase { LPCWSTR id; LPCWSTR name; PIN_DIRECTION dir; };
-    for (const PinCase &row : {PinCase{L"In", L"Input", PINDIR_INPUT}, PinCase{L"Out", L"Output", PINDIR_OUTPUT}})
+    const PinCase pins[] = {{L"In", L"Input", PINDIR_INPUT}, {L"Out", L"Output", PINDIR_OUTPUT}};
+    for (const PinCase &row : pins)
     {
         ComPtr<IPin> pin;
         ASSERT_EQ(m_filter->FindPin(row.id, pin.Put()), S_OK);

@@ -42,6 +42,7 @@ public:
     STDMETHODIMP ReceiveProc(long pData, long lWidth, long lHeight, long lBitCount, long lSize,
                              long bTopDown) override;
 
+    LONG References() const { return m_cRef.load(); }
     std::vector<CallbackCall> Calls() const;
     int CallCount() const;
     // Signalled at the start and at the end of every call (auto reset).
