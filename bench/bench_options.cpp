@@ -1,0 +1,175 @@
+#include "bench/bench_options.h"
+
+#include <charconv>
+#include <string_view>
+
+namespace
+{
+bool ToNumber(std::string_view text, long lo, long hi, long *pValue)
+{
+    long value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size() || value < lo || value > hi)
+        return false;
+    *pValue = value;
+    return true;
+}
+
+// Items separated by commas, each read by parseItem(text, &item); false for an empty or bad item.
+template <class T, class F>
+bool ParseList(std::string_view list, std::vector<T> *pItems, F parseItem)
+{
+    pItems->clear();
+    while (!list.empty())
+    {
+        const size_t comma = list.find(',');
+        T item{};
+        if (!parseItem(list.substr(0, comma), &item))
+            return false;
+        pItems->push_back(item);
+        list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
+    }
+    return true;
+}
+
+// WIDTHxHEIGHTxBITS, for instance 640x480x24.
+bool ParseFormat(std::string_view text, BenchFormat *pFormat)
+{
+    const size_t x1 = text.find('x');
+    const size_t x2 = x1 == std::string_view::npos ? x1 : text.find('x', x1 + 1);
+    if (x2 == std::string_view::npos)
+        return false;
+    long bits = 0;
+    if (!ToNumber(text.substr(0, x1), 1, 4096, &pFormat->width) ||
+        !ToNumber(text.substr(x1 + 1, x2 - x1 - 1), 1, 4096, &pFormat->height) ||
+        !ToNumber(text.substr(x2 + 1), 16, 32, &bits) || (bits != 16 && bits != 24 && bits != 32))
+        return false;
+    pFormat->bits = static_cast<int>(bits);
+    return true;
+}
+
+bool ParseConfig(std::string_view text, BenchConfig *pConfig)
+{
+    for (const BenchConfigInfo &info : kBenchConfigs)
+    {
+        if (text == info.name)
+        {
+            *pConfig = info.config;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool ParseTouch(std::string_view text, TouchMode *pMode)
+{
+    for (TouchMode mode : {TouchMode::None, TouchMode::Lines, TouchMode::All})
+    {
+        if (text == TouchName(mode))
+        {
+            *pMode = mode;
+            return true;
+        }
+    }
+    return false;
+}
+
+enum class OptionResult
+{
+    Parsed,
+    BadValue,
+    Unknown,
+};
+
+OptionResult Checked(bool ok)
+{
+    return ok ? OptionResult::Parsed : OptionResult::BadValue;
+}
+
+OptionResult ParseOption(std::string_view name, std::string_view value, BenchOptions *pOptions)
+{
+    BenchSettings &s = pOptions->settings;
+    long number = 0;
+    if (name == "--frames")
+        return Checked(ToNumber(value, 1, 1000000, &s.cFrames));
+    if (name == "--repeats")
+        return Checked(ToNumber(value, 1, 1000, &s.cRepeats));
+    if (name == "--warmup")
+        return Checked(ToNumber(value, 0, 100000, &s.cWarmup));
+    if (name == "--buffers")
+        return Checked(ToNumber(value, 1, 64, &s.cBuffers));
+    if (name == "--fill")
+    {
+        const bool ok = ToNumber(value, 0, 1, &number);
+        s.bFill = number != 0;
+        return Checked(ok);
+    }
+    if (name == "--touch")
+        return Checked(ParseTouch(value, &s.touch));
+    if (name == "--grabber-cb")
+    {
+        s.bGrabberBufferCB = value == "buffer";
+        return Checked(value == "buffer" || value == "sample");
+    }
+    if (name == "--formats")
+        return Checked(ParseList(value, &pOptions->formats, ParseFormat));
+    if (name == "--configs")
+        return Checked(ParseList(value, &pOptions->configs, ParseConfig));
+    return OptionResult::Unknown;
+}
+}
+
+const char *TouchName(TouchMode mode)
+{
+    switch (mode)
+    {
+    case TouchMode::None:
+        return "none";
+    case TouchMode::Lines:
+        return "lines";
+    case TouchMode::All:
+        return "all";
+    }
+    return "?";
+}
+
+const char *BenchUsage()
+{
+    return "usage: zntbench [--frames N] [--repeats N] [--warmup N] [--buffers N] [--fill 0|1]\n"
+           "                [--touch none|lines|all] [--grabber-cb sample|buffer]\n"
+           "                [--formats WxHxBITS,...] [--configs NAME,...]\n"
+           "  Streams N timed frames (default 300, after 10 untimed ones) through each configuration in\n"
+           "  Wine's filter graph, R times (default 5), and prints the median cost per frame beside the\n"
+           "  machine's memcpy speed for the frame size.\n"
+           "  formats: default 320x240x32,640x480x32,1920x1080x32,640x480x24 (bits 16, 24 or 32)\n"
+           "  configs: null, grabber, filter, direct, posted, posted-last (default all)\n"
+           "  --touch: what both callbacks read of each picture (default lines: one byte per 64)\n"
+           "  --fill:  whether the source copies a prepared picture into each sample (default 1; the\n"
+           "           copy is outside the timed part)\n";
+}
+
+bool ParseBenchOptions(int argc, char **argv, BenchOptions *pOptions, std::string *pError)
+{
+    for (int i = 1; i < argc; ++i)
+    {
+        const std::string_view name = argv[i];
+        const std::string_view value = i + 1 < argc ? argv[++i] : "";
+        const OptionResult result = ParseOption(name, value, pOptions);
+        if (result == OptionResult::Unknown)
+        {
+            *pError = std::string(name) + ": unknown option";
+            return false;
+        }
+        if (result == OptionResult::BadValue)
+        {
+            *pError = std::string(name) + ": bad value '" + std::string(value) + "'";
+            return false;
+        }
+    }
+    if (pOptions->formats.empty() || pOptions->configs.empty())
+    {
+        *pError = "nothing to measure";
+        return false;
+    }
+    return true;
+}

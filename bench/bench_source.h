@@ -1,0 +1,70 @@
+// CBenchSource: the benchmark's source filter, one output pin ("Out"). Its frames are prepared before
+// any run, and Stream() delivers them on the calling thread (the benchmark's streaming thread), running
+// the plan's hooks on that thread first and last, and timing only the downstream part of each delivery.
+// Application threads build, connect and control it; only Stream() touches the pin while running.
+#pragma once
+
+#include "baseclasses/streams.h"
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+struct StreamPlan
+{
+    long cWarmup = 10;           // delivered first, untimed: state change, caches, first-call costs
+    long cFrames = 300;          // timed
+    bool bFill = true;           // copy a prepared picture into each sample (outside the timed part)
+    std::function<void()> onStart;   // on the streaming thread, before the first frame
+    std::function<void()> onEnd;     // on the streaming thread, after end of stream
+};
+
+struct StreamTiming
+{
+    HRESULT hr = E_UNEXPECTED;   // the first failure of the stream, else S_OK
+    LONGLONG llDeliverTicks = 0;     // QueryPerformanceCounter ticks inside Deliver, timed frames
+    LONGLONG llWallTicks = 0;        // from the first timed Deliver to the return of the last
+    long cTimed = 0;                 // timed frames delivered
+};
+
+class CBenchSource;
+
+class CBenchSourcePin : public CBaseOutputPin
+{
+public:
+    CBenchSourcePin(CBenchSource *pSource, CCritSec *pLock, HRESULT *phr);
+
+    HRESULT CheckMediaType(const CMediaType *pmt) override;
+    HRESULT GetMediaType(int iPosition, CMediaType *pmt) override;
+    HRESULT DecideBufferSize(IMemAllocator *pAlloc, ALLOCATOR_PROPERTIES *pRequest) override;
+
+private:
+    CBenchSource *const m_pSource;
+};
+
+class CBenchSource : public CBaseFilter
+{
+    friend class CBenchSourcePin;
+
+public:
+    // cBuffers samples of the type's image size; two prepared pictures of a varying pattern.
+    CBenchSource(const CMediaType &mt, long cBuffers, HRESULT *phr);
+
+    int GetPinCount() override { return 1; }
+    CBasePin *GetPin(int n) override;
+
+    // Delivers the plan's frames and an end of stream; the filter must be running.
+    StreamTiming Stream(const StreamPlan &plan);
+
+    IPin *OutputPin() { return m_pPin.get(); }
+
+private:
+    HRESULT DeliverOne(bool bFill, long iFrame, LONGLONG *pllStart, LONGLONG *pllEnd);
+
+    CCritSec m_csFilter;   // the filter and pin lock
+    const CMediaType m_mt;
+    const long m_cBuffers;
+    const DWORD m_cbImage;
+    std::vector<std::vector<BYTE>> m_pictures;
+    std::unique_ptr<CBenchSourcePin> m_pPin;
+};

@@ -1,0 +1,156 @@
+#include "bench/reference_figures.h"
+
+#include "baseclasses/amevent.h"
+#include "baseclasses/unique_handle.h"
+#include "bench/message_pump.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <new>
+#include <vector>
+
+namespace
+{
+constexpr UINT WM_BENCH_HOP = WM_APP + 1;
+constexpr char kHopWindowClass[] = "ZNTBench hop window";
+constexpr size_t kBytesPerRound = 64u << 20;
+constexpr size_t kColdBytes = 128u << 20;   // several times any last level cache here
+std::atomic<unsigned> g_copySink{0};
+
+LONGLONG Now()
+{
+    LARGE_INTEGER t;
+    QueryPerformanceCounter(&t);
+    return t.QuadPart;
+}
+
+LRESULT CALLBACK HopWndProc(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lParam)
+{
+    if (uMsg == WM_BENCH_HOP)
+    {
+        SetEvent(reinterpret_cast<HANDLE>(lParam));
+        return 0;
+    }
+    return DefWindowProcA(hwnd, uMsg, wParam, lParam);
+}
+}
+
+double Median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const size_t mid = values.size() / 2;
+    return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
+}
+
+double MicrosPerTick()
+{
+    LARGE_INTEGER frequency;
+    QueryPerformanceFrequency(&frequency);
+    return 1e6 / static_cast<double>(frequency.QuadPart);
+}
+
+double MeasureMemcpyMicros(size_t cb, long cRepeats, MemcpyCache cache)
+{
+    if (cb == 0)
+        return 0;
+    // Cold: enough buffer pairs that the last level cache holds none of them when its turn comes.
+    const size_t pairs = cache == MemcpyCache::Hot ? 1 : std::max<size_t>(2, kColdBytes / (2 * cb));
+    std::vector<std::vector<BYTE>> sources;
+    std::vector<std::vector<BYTE>> targets;
+    try
+    {
+        sources.assign(pairs, std::vector<BYTE>(cb));
+        targets.assign(pairs, std::vector<BYTE>(cb));
+    }
+    catch (const std::bad_alloc &)
+    {
+        return -1;
+    }
+    for (size_t p = 0; p < pairs; ++p)
+    {
+        for (size_t i = 0; i < cb; ++i)
+            sources[p][i] = static_cast<BYTE>(i * 13 + p);
+        std::memcpy(targets[p].data(), sources[p].data(), cb);   // every page mapped before timing
+    }
+    const size_t copies = std::max<size_t>({4, pairs, kBytesPerRound / cb});
+    std::vector<double> rounds;
+    for (long r = 0; r < cRepeats; ++r)
+    {
+        const LONGLONG start = Now();
+        for (size_t i = 0; i < copies; ++i)
+        {
+            std::vector<BYTE> &source = sources[i % pairs];
+            std::vector<BYTE> &target = targets[i % pairs];
+            source[i % cb] ^= 1;   // every copy moves fresh data
+            std::memcpy(target.data(), source.data(), cb);
+            // A read of each copy keeps it from being elided.
+            g_copySink.fetch_add(target[i % cb], std::memory_order_relaxed);
+        }
+        rounds.push_back(static_cast<double>(Now() - start) * MicrosPerTick() / static_cast<double>(copies));
+    }
+    return Median(rounds);
+}
+
+double MeasureThreadHopMicros(long cHops, long cRepeats)
+{
+    const HINSTANCE hInstance = GetModuleHandleA(nullptr);
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = HopWndProc;
+    wc.hInstance = hInstance;
+    wc.lpszClassName = kHopWindowClass;
+    RegisterClassA(&wc);   // a second registration fails harmlessly
+    UniqueWindow window(CreateWindowExA(0, kHopWindowClass, "", 0, CW_USEDEFAULT, CW_USEDEFAULT,
+                                        CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, hInstance, nullptr));
+    CAMEvent handled;
+    if (!window || !handled)
+        return -1;
+    std::vector<double> rounds;
+    for (long r = 0; r < cRepeats; ++r)
+    {
+        double micros = -1;
+        RunWhilePumping([&] {
+            const LONGLONG start = Now();
+            for (long i = 0; i < cHops; ++i)
+            {
+                PostMessageA(window.Get(), WM_BENCH_HOP, 0, reinterpret_cast<LPARAM>(handled.Handle()));
+                if (!handled.Wait(1000))
+                    return;
+            }
+            micros = static_cast<double>(Now() - start) * MicrosPerTick() / cHops;
+        });
+        if (micros < 0)
+            return -1;
+        rounds.push_back(micros);
+    }
+    return Median(rounds);
+}
+
+double MeasureEventMicros(long cRounds)
+{
+    CAMEvent idle(TRUE);
+    if (!idle)
+        return -1;
+    idle.Set();
+    const LONGLONG start = Now();
+    for (long i = 0; i < cRounds; ++i)
+    {
+        if (!idle.Check())
+            return -1;
+        idle.Reset();
+        idle.Set();
+    }
+    return static_cast<double>(Now() - start) * MicrosPerTick() / cRounds;
+}
+
+double MeasureTimerMicros()
+{
+    constexpr long kReadings = 100000;
+    const LONGLONG start = Now();
+    LONGLONG last = start;
+    for (long i = 0; i < kReadings; ++i)
+        last = Now();
+    return static_cast<double>(last - start) * MicrosPerTick() / kReadings * 2;
+}
