@@ -143,6 +143,23 @@ TEST_F(MarshalledCallback, OwnerThreadThatHasEndedDropsEveryFrame) {
     EXPECT_EQ(m_properties->put_ReceiveProcObj(nullptr), S_OK);
 }
 
+TEST_F(MarshalledCallback, StopOnTheOwnerThreadGoesThroughWhileAFrameWaitsForIt) {
+    auto callback = CTestCallback::Create();
+    ASSERT_NO_FATAL_FAILURE(Start(callback.Get()));
+    HRESULT hrStop = E_FAIL;
+    Pump().Invoke([&] {
+        m_source->Push(FrameAt(1, 0));
+        // The frame's call is posted to this thread, which is busy stopping the graph: the frame's
+        // wait runs out, and only then can Stop take the receive lock.
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, kLongWait, QS_POSTMESSAGE);
+        hrStop = m_graph->Stop();
+    });
+    EXPECT_EQ(hrStop, S_OK);
+    Pump().Barrier();
+    EXPECT_EQ(m_sink->SampleCount(), 0u);
+    EXPECT_EQ(callback->CallCount(), 1);   // made late, once the owner thread dispatched again
+}
+
 namespace
 {
 struct ReplacementCase
