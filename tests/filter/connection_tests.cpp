@@ -171,3 +171,15 @@ TEST_F(CallbackGraph, InputConnectionRecordsBitCountAndEightBitPalette) {
         TearDown();
     }
 }
+
+TEST_F(CallbackGraph, OutputTypeOtherThanTheInputsIsRefusedWhenSetAndAtCompletion) {
+    ASSERT_EQ(Build(), S_OK);
+    CMediaType topDown = MakeVideoType(VideoTypeSpec{.height = -m_spec.height});
+    // The pin keeps what it was given; the filter says it is not the input's type.
+    const ComPtr<IPin> downstream = SinkPin(m_sink.Get());
+    EXPECT_EQ(m_pFilter->GetPin(1)->SetMediaType(&topDown), E_FAIL);
+    EXPECT_EQ(m_pFilter->CompleteConnect(PINDIR_OUTPUT, downstream.Get()), VFW_E_NO_ACCEPTABLE_TYPES);
+    const CMediaType same = MakeVideoType(m_spec);
+    EXPECT_EQ(m_pFilter->GetPin(1)->SetMediaType(&same), S_OK);
+    EXPECT_EQ(m_pFilter->CompleteConnect(PINDIR_OUTPUT, downstream.Get()), S_OK);
+}
