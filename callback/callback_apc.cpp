@@ -142,15 +142,16 @@ HRESULT CCallbackApc::CallDirect(IMediaSample *pSample, LONG lWidth, LONG lHeigh
 {
     {
         CAutoLock lock(&m_cs);
-        if (!m_evIdle.Check() || !m_hwnd)
+        if (!m_bIdle || !m_hwnd)
             return VDCALBK_ERR_DROP;
         InterlockedIncrement(&m_cRef);
-        m_evIdle.Reset();
+        // Nobody waits for a direct call: the flag alone marks it outstanding, no kernel call.
+        m_bIdle = false;
     }
     const HRESULT hr = Deliver(pSample, lWidth, lHeight, lBitCount, lSize, bTopDown);
     {
         CAutoLock lock(&m_cs);
-        m_evIdle.Set();
+        m_bIdle = true;
     }
     Release();
     return hr;
@@ -162,7 +163,7 @@ HRESULT CCallbackApc::CallPosted(IMediaSample *pSample, LONG lWidth, LONG lHeigh
     bool bDrop = false;
     {
         CAutoLock lock(&m_cs);
-        bDrop = !m_evIdle.Check() || !m_hwnd;
+        bDrop = !m_bIdle || !m_hwnd;
         if (!bDrop)
         {
             m_pSample = pSample;
@@ -173,6 +174,7 @@ HRESULT CCallbackApc::CallPosted(IMediaSample *pSample, LONG lWidth, LONG lHeigh
             m_bTopDown = bTopDown;
             m_hrResult = E_FAIL;
             m_bPosted = true;
+            m_bIdle = false;
             m_evIdle.Reset();
             // One reference for the posted call, one that keeps this object for our own wait.
             InterlockedIncrement(&m_cRef);
@@ -192,7 +194,7 @@ HRESULT CCallbackApc::CallPosted(IMediaSample *pSample, LONG lWidth, LONG lHeigh
         m_evIdle.Wait(APC_CALL_TIMEOUT_MS);
         CAutoLock lock(&m_cs);
         // A call that finished after the wait ran out still counts.
-        if (m_evIdle.Check())
+        if (m_bIdle)
             hr = m_hrResult;
     }
     else
@@ -217,6 +219,7 @@ void CCallbackApc::GiveUpPostedCall(bool bOnlyIfLost)
             return;
         m_bPosted = false;
         sample = std::move(m_pSample);
+        m_bIdle = true;
         m_evIdle.Set();
     }
     sample = nullptr;
@@ -251,6 +254,7 @@ void CCallbackApc::HandlePostedCall()
         CAutoLock lock(&m_cs);
         // Stored before the signal: the waiting Call reads it once the event is set.
         m_hrResult = hr;
+        m_bIdle = true;
         m_evIdle.Set();
     }
     Release();

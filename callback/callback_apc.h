@@ -60,10 +60,12 @@ private:
 
     ComPtr<IMediaSample> m_pSample;
     ComPtr<IZNTUserCallback> m_pCallback;
+    // Signalled when a posted call ends; what Call tests is m_bIdle, which the event follows for
+    // posted calls only, so that the direct path costs no kernel call per frame.
     CAMEvent m_evIdle{TRUE};
     // Lock order: the filter's m_csCallback -> m_cs. The module's window-class lock is never taken
     // while m_cs is held. m_cs guards m_pSample, m_pCallback, the five call arguments, m_hrResult,
-    // m_bPosted, m_prtLastSampleStart and the changes of m_evIdle. It is never held while ReceiveProc
+    // m_bPosted, m_bIdle, m_prtLastSampleStart and the changes of m_evIdle. It is never held while ReceiveProc
     // runs, while Call waits, or while a reference is given back.
     CCritSec m_cs;
     HRESULT m_hrResult = E_FAIL;
@@ -81,4 +83,6 @@ private:
     // or GiveUpPostedCall when the message can never arrive. That party gives back the call's
     // reference; a WM_APC_CALL that finds it clear is not ours and is ignored.
     bool m_bPosted = false;
+    // No call outstanding (neither posted nor running).
+    bool m_bIdle = true;
 };
