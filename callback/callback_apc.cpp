@@ -96,6 +96,7 @@ void CCallbackApc::Destroy()
         // the owner's next dispatch free the rest.
         m_pCallback = nullptr;
         m_pSample = nullptr;
+        m_pBufferOwner = nullptr;
         if (PostMessageA(m_hwnd.Get(), WM_APC_CLOSE, 0, reinterpret_cast<LPARAM>(this)))
             return;
         // The owner thread has ended, and the system has destroyed its window.
@@ -109,6 +110,7 @@ void CCallbackApc::Shutdown()
     // A call queued to an owner thread that has ended can never run: take it back now.
     GiveUpPostedCall(true);
     ComPtr<IZNTUserCallback> callback;
+    ComPtr<IUnknown> bufferOwner;   // given back after the sample
     ComPtr<IMediaSample> sample;
     {
         CAutoLock lock(&m_cs);
@@ -116,6 +118,7 @@ void CCallbackApc::Shutdown()
         m_prtLastSampleStart = nullptr;
         // Cancels a queued call; its message keeps the call's reference until it is handled.
         sample = std::move(m_pSample);
+        bufferOwner = std::move(m_pBufferOwner);
     }
     callback = nullptr;
     sample = nullptr;
@@ -130,11 +133,11 @@ void CCallbackApc::DetachStartTime()
 }
 
 HRESULT CCallbackApc::Call(IMediaSample *pSample, LONG lWidth, LONG lHeight, LONG lBitCount, LONG lSize,
-                           LONG bTopDown)
+                           LONG bTopDown, IUnknown *pBufferOwner)
 {
     if (GetCurrentThreadId() == m_dwOwnerThreadId)
         return CallDirect(pSample, lWidth, lHeight, lBitCount, lSize, bTopDown);
-    return CallPosted(pSample, lWidth, lHeight, lBitCount, lSize, bTopDown);
+    return CallPosted(pSample, lWidth, lHeight, lBitCount, lSize, bTopDown, pBufferOwner);
 }
 
 HRESULT CCallbackApc::CallDirect(IMediaSample *pSample, LONG lWidth, LONG lHeight, LONG lBitCount, LONG lSize,
@@ -158,7 +161,7 @@ HRESULT CCallbackApc::CallDirect(IMediaSample *pSample, LONG lWidth, LONG lHeigh
 }
 
 HRESULT CCallbackApc::CallPosted(IMediaSample *pSample, LONG lWidth, LONG lHeight, LONG lBitCount, LONG lSize,
-                                 LONG bTopDown)
+                                 LONG bTopDown, IUnknown *pBufferOwner)
 {
     bool bDrop = false;
     {
@@ -167,6 +170,7 @@ HRESULT CCallbackApc::CallPosted(IMediaSample *pSample, LONG lWidth, LONG lHeigh
         if (!bDrop)
         {
             m_pSample = pSample;
+            m_pBufferOwner = pBufferOwner;
             m_lWidth = lWidth;
             m_lHeight = lHeight;
             m_lBitCount = lBitCount;
@@ -212,6 +216,7 @@ HRESULT CCallbackApc::CallPosted(IMediaSample *pSample, LONG lWidth, LONG lHeigh
 // back exactly once.
 void CCallbackApc::GiveUpPostedCall(bool bOnlyIfLost)
 {
+    ComPtr<IUnknown> bufferOwner;   // given back after the sample
     ComPtr<IMediaSample> sample;
     {
         CAutoLock lock(&m_cs);
@@ -219,6 +224,7 @@ void CCallbackApc::GiveUpPostedCall(bool bOnlyIfLost)
             return;
         m_bPosted = false;
         sample = std::move(m_pSample);
+        bufferOwner = std::move(m_pBufferOwner);
         m_bIdle = true;
         m_evIdle.Set();
     }
@@ -228,6 +234,7 @@ void CCallbackApc::GiveUpPostedCall(bool bOnlyIfLost)
 
 void CCallbackApc::HandlePostedCall()
 {
+    ComPtr<IUnknown> bufferOwner;   // given back after the sample
     ComPtr<IMediaSample> sample;
     LONG lWidth = 0, lHeight = 0, lBitCount = 0, lSize = 0, bTopDown = 0;
     bool bDeliver = false;
@@ -239,6 +246,7 @@ void CCallbackApc::HandlePostedCall()
         // Without a callback, or after Shutdown cancelled the call, there is nothing to run.
         bDeliver = m_pCallback && m_pSample;
         sample = std::move(m_pSample);
+        bufferOwner = std::move(m_pBufferOwner);
         lWidth = m_lWidth;
         lHeight = m_lHeight;
         lBitCount = m_lBitCount;

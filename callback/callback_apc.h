@@ -34,7 +34,11 @@ public:
     ~CCallbackApc() override;
 
     void SetCallback(IZNTUserCallback *pCallback, std::atomic<REFERENCE_TIME> *prtLastSampleStart);
-    HRESULT Call(IMediaSample *pSample, LONG lWidth, LONG lHeight, LONG lBitCount, LONG lSize, LONG bTopDown);
+    // pBufferOwner (the allocator of the sample's buffer, or null) is held with the sample while a
+    // posted call keeps it: an allocator may free its buffers with its last reference even while a
+    // sample is still out, and a late call must not hand the callback freed memory.
+    HRESULT Call(IMediaSample *pSample, LONG lWidth, LONG lHeight, LONG lBitCount, LONG lSize, LONG bTopDown,
+                 IUnknown *pBufferOwner = nullptr);
     LONG AddRef();
     LONG Release();
     // Teardown by the filter when the callback is replaced outside a frame: gives up the filter's
@@ -51,20 +55,21 @@ private:
     HRESULT CallDirect(IMediaSample *pSample, LONG lWidth, LONG lHeight, LONG lBitCount, LONG lSize,
                        LONG bTopDown);
     HRESULT CallPosted(IMediaSample *pSample, LONG lWidth, LONG lHeight, LONG lBitCount, LONG lSize,
-                       LONG bTopDown);
+                       LONG bTopDown, IUnknown *pBufferOwner);
     void HandlePostedCall();
     HRESULT Deliver(IMediaSample *pSample, LONG lWidth, LONG lHeight, LONG lBitCount, LONG lSize, LONG bTopDown);
     void GiveUpPostedCall(bool bOnlyIfLost);
     void Destroy();
     void CreateHiddenWindow();
 
+    ComPtr<IUnknown> m_pBufferOwner;   // declared first: released after m_pSample
     ComPtr<IMediaSample> m_pSample;
     ComPtr<IZNTUserCallback> m_pCallback;
     // Signalled when a posted call ends; what Call tests is m_bIdle, which the event follows for
     // posted calls only, so that the direct path costs no kernel call per frame.
     CAMEvent m_evIdle{TRUE};
     // Lock order: the filter's m_csCallback -> m_cs. The module's window-class lock is never taken
-    // while m_cs is held. m_cs guards m_pSample, m_pCallback, the five call arguments, m_hrResult,
+    // while m_cs is held. m_cs guards m_pSample, m_pBufferOwner, m_pCallback, the five call arguments, m_hrResult,
     // m_bPosted, m_bIdle, m_prtLastSampleStart and the changes of m_evIdle. It is never held while ReceiveProc
     // runs, while Call waits, or while a reference is given back.
     CCritSec m_cs;

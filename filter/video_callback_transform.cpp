@@ -60,8 +60,12 @@ HRESULT CVideoCallbackFilter::ProcessFrame(IMediaSample *pSample)
         RETURN_IF_FAILED(FlipRows(&bmi, pBuffer, cbBuffer));
 
     // The callback may replace m_mtOut (a new output type on this thread): bmi is not read after it.
+    // The allocator whose buffer this is stays alive as long as a late posted call holds the sample.
+    IMemAllocator *pBufferOwner =
+        UsingDifferentAllocators() ? m_pOutput->PeekAllocator() : m_pInput->PeekAllocator();
     const HRESULT hrVerdict = m_pApc->Call(pSample, bmi.biWidth, AbsoluteHeight(bmi.biHeight), bmi.biBitCount,
-                                           static_cast<LONG>(bmi.biSizeImage), bmi.biHeight < 0 ? 1 : 0);
+                                           static_cast<LONG>(bmi.biSizeImage), bmi.biHeight < 0 ? 1 : 0,
+                                           pBufferOwner);
     TakePendingCallback();
     return ApplyVerdict(hrVerdict, pSample, pBuffer, cbBuffer);
 }

@@ -292,9 +292,6 @@ TEST_F(MarshalledCallback, FilterReleasedWhileACallIsQueuedOrRunningLeavesNothin
                 ASSERT_EQ(WaitForSingleObject(callback->Entered(), kLongWait), WAIT_OBJECT_0);
             }
             ASSERT_TRUE(m_source->WaitUntilIdle(kLongWait));
-            // On Windows an outstanding sample keeps its allocator alive; Wine's allocator frees its
-            // buffers with its last reference, so the test holds it for the sample.
-            ComPtr<IMemAllocator> allocator = m_source->Allocator();
             // Everything else goes: graph, filter, source and sink, with the call still outstanding.
             ReleaseAll();
             gate.Set();
