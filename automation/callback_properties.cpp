@@ -71,11 +71,10 @@ STDMETHODIMP CCallbackProperties::put_ReceiveProcObj(IUnknown *pUnk)
         return S_OK;
     }
 
-    if (filter.m_pApc != nullptr)
+    if (filter.m_pApc)
     {
         // After this a queued call never reaches the old callback; a running one may finish.
-        filter.m_pApc->Shutdown();
-        filter.m_pApc = nullptr;
+        filter.m_pApc.Detach()->Shutdown();   // Shutdown gives up the filter's reference
     }
     filter.m_pUserCallback = nullptr;
     if (pUnk == nullptr)
@@ -88,7 +87,7 @@ STDMETHODIMP CCallbackProperties::put_ReceiveProcObj(IUnknown *pUnk)
         filter.m_pUserCallback = nullptr;
         return E_OUTOFMEMORY;
     }
-    filter.m_pApc = pApc;
+    filter.m_pApc.Attach(pApc);   // created with one reference
     pApc->SetCallback(filter.m_pUserCallback.Get(), &filter.m_rtLastSampleStart);
     return S_OK;
 }

@@ -44,11 +44,10 @@ CVideoCallbackFilter::~CVideoCallbackFilter()
 {
     m_pUserCallback = nullptr;
     m_pPendingCallback = nullptr;
-    if (m_pApc != nullptr)
+    if (m_pApc)
     {
         // A late posted call may outlive the filter; it must not write into it any more.
         m_pApc->DetachStartTime();
-        m_pApc->Release();
         m_pApc = nullptr;
     }
     m_LastFrame.Free();

@@ -86,7 +86,7 @@ private:
     ComPtr<IZNTUserCallback> m_pPendingCallback;   // null whenever no frame step runs
     BOOL m_bInTransform = FALSE;
     BOOL m_bReplacePending = FALSE;
-    CCallbackApc *m_pApc = nullptr;   // one reference; set whenever m_pUserCallback is
+    ComPtr<CCallbackApc> m_pApc;   // set whenever m_pUserCallback is
 
     // The frame step, connection and streaming start exclude each other through m_csReceive and
     // the filter state; the fields below need no further lock.

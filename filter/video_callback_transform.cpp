@@ -40,7 +40,7 @@ HRESULT CVideoCallbackFilter::Transform(IMediaSample *pSample)
     CAutoLock lock(&m_csCallback);
     m_bInTransform = TRUE;
     // Without a callback the frame passes untouched: no type change, reversal or copy.
-    const HRESULT hr = m_pUserCallback && m_pApc != nullptr ? ProcessFrame(pSample) : S_OK;
+    const HRESULT hr = m_pUserCallback && m_pApc ? ProcessFrame(pSample) : S_OK;
     m_bInTransform = FALSE;
     return hr;
 }
