@@ -28,19 +28,8 @@ DWORD TouchFrame(const BYTE *pData, size_t cb, TouchMode mode)
     return sum;
 }
 
-const QiEntry CBenchUserCallback::s_qiTable[] = {
-    QiEntryOf<CBenchUserCallback, IZNTUserCallback>(),
-};
-
-CBenchUserCallback::CBenchUserCallback(HRESULT hrVerdict, TouchMode touch)
-    : CUnknown("Bench user callback", nullptr), m_hrVerdict(hrVerdict), m_touch(touch)
+CBenchUserCallback::CBenchUserCallback(HRESULT hrVerdict, TouchMode touch) : m_hrVerdict(hrVerdict), m_touch(touch)
 {
-}
-
-STDMETHODIMP CBenchUserCallback::NonDelegatingQueryInterface(REFIID riid, void **ppv)
-{
-    const HRESULT hr = QueryFromTable(this, s_qiTable, riid, ppv);
-    return hr == E_NOINTERFACE ? CUnknown::NonDelegatingQueryInterface(riid, ppv) : hr;
 }
 
 STDMETHODIMP CBenchUserCallback::ReceiveProc(LONG pData, LONG, LONG, LONG, LONG lSize, LONG)
@@ -53,19 +42,8 @@ STDMETHODIMP CBenchUserCallback::ReceiveProc(LONG pData, LONG, LONG, LONG, LONG 
     return m_hrVerdict;
 }
 
-const QiEntry CBenchGrabberCallback::s_qiTable[] = {
-    QiEntryOf<CBenchGrabberCallback, ISampleGrabberCB>(),
-};
-
-CBenchGrabberCallback::CBenchGrabberCallback(TouchMode touch)
-    : CUnknown("Bench grabber callback", nullptr), m_touch(touch)
+CBenchGrabberCallback::CBenchGrabberCallback(TouchMode touch) : m_touch(touch)
 {
-}
-
-STDMETHODIMP CBenchGrabberCallback::NonDelegatingQueryInterface(REFIID riid, void **ppv)
-{
-    const HRESULT hr = QueryFromTable(this, s_qiTable, riid, ppv);
-    return hr == E_NOINTERFACE ? CUnknown::NonDelegatingQueryInterface(riid, ppv) : hr;
 }
 
 STDMETHODIMP CBenchGrabberCallback::SampleCB(double, IMediaSample *pSample)

@@ -3,7 +3,7 @@
 // compared with the same client work. Called on the streaming thread or the callback's owner thread.
 #pragma once
 
-#include "baseclasses/unknown.h"
+#include "baseclasses/com_object.h"
 #include "zntcallback.h"
 
 #include <dshow.h>
@@ -21,13 +21,10 @@ enum class TouchMode
 // Reads the picture as the mode says; the result depends on every byte read.
 DWORD TouchFrame(const BYTE *pData, size_t cb, TouchMode mode);
 
-class CBenchUserCallback : public CUnknown, public IZNTUserCallback
+class CBenchUserCallback final : public CComObject<IZNTUserCallback>
 {
 public:
     CBenchUserCallback(HRESULT hrVerdict, TouchMode touch);
-
-    DECLARE_IUNKNOWN
-    STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void **ppv) override;
 
     // IZNTUserCallback
     STDMETHODIMP ReceiveProc(LONG pData, LONG lWidth, LONG lHeight, LONG lBitCount, LONG lSize,
@@ -37,8 +34,6 @@ public:
     DWORD LastThreadId() const { return m_dwThreadId.load(); }
 
 private:
-    static const QiEntry s_qiTable[];
-
     const HRESULT m_hrVerdict;
     const TouchMode m_touch;
     std::atomic<LONG> m_cCalls{0};
@@ -46,13 +41,10 @@ private:
     std::atomic<DWORD> m_dwChecksum{0};   // keeps the touch from being optimised away
 };
 
-class CBenchGrabberCallback : public CUnknown, public ISampleGrabberCB
+class CBenchGrabberCallback final : public CComObject<ISampleGrabberCB>
 {
 public:
     explicit CBenchGrabberCallback(TouchMode touch);
-
-    DECLARE_IUNKNOWN
-    STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void **ppv) override;
 
     // ISampleGrabberCB
     STDMETHODIMP SampleCB(double SampleTime, IMediaSample *pSample) override;
@@ -61,8 +53,6 @@ public:
     LONG Calls() const { return m_cCalls.load(); }
 
 private:
-    static const QiEntry s_qiTable[];
-
     const TouchMode m_touch;
     std::atomic<LONG> m_cCalls{0};
     std::atomic<DWORD> m_dwChecksum{0};

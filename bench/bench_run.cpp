@@ -73,7 +73,7 @@ HRESULT BuildGraph(BenchConfig config, const CMediaType &mt, const BenchSettings
     case BenchConfig::NullRenderer:
         break;
     case BenchConfig::SampleGrabber:
-        pGraph->grabberCallback = new (std::nothrow) CBenchGrabberCallback(settings.touch);
+        pGraph->grabberCallback.Attach(new (std::nothrow) CBenchGrabberCallback(settings.touch));
         RETURN_HR_IF(E_OUTOFMEMORY, !pGraph->grabberCallback);
         RETURN_IF_FAILED(CreateSampleGrabber(mt, settings, pGraph->grabberCallback.Get(), &pGraph->middle));
         break;
@@ -86,7 +86,7 @@ HRESULT BuildGraph(BenchConfig config, const CMediaType &mt, const BenchSettings
         RETURN_IF_FAILED(pGraph->middle->QueryInterface(IID_IZNTCallback, pGraph->properties.PutVoid()));
         const HRESULT hrVerdict =
             config == BenchConfig::FilterPostedLast ? VDCALBK_ERR_DELIVERLASTFRAME : VDCALBK_ERR_OK;
-        pGraph->userCallback = new (std::nothrow) CBenchUserCallback(hrVerdict, settings.touch);
+        pGraph->userCallback.Attach(new (std::nothrow) CBenchUserCallback(hrVerdict, settings.touch));
         RETURN_HR_IF(E_OUTOFMEMORY, !pGraph->userCallback);
         break;
     }

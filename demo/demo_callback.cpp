@@ -2,33 +2,6 @@
 
 #include <cstdint>
 
-STDMETHODIMP CDemoCallback::QueryInterface(REFIID riid, void **ppv)
-{
-    if (ppv == nullptr)
-        return E_POINTER;
-    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IZNTUserCallback))
-    {
-        *ppv = static_cast<IZNTUserCallback *>(this);
-        AddRef();
-        return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-}
-
-STDMETHODIMP_(ULONG) CDemoCallback::AddRef()
-{
-    return static_cast<ULONG>(++m_cRef);
-}
-
-STDMETHODIMP_(ULONG) CDemoCallback::Release()
-{
-    const LONG cRef = --m_cRef;
-    if (cRef == 0)
-        delete this;
-    return static_cast<ULONG>(cRef);
-}
-
 STDMETHODIMP CDemoCallback::ReceiveProc(LONG pData, LONG lWidth, LONG lHeight, LONG lBitCount, LONG lSize,
                                         LONG bTopDown)
 {

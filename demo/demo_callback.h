@@ -2,19 +2,13 @@
 // frame and repeats the last kept frame every thirtieth. Called on the thread that installed it.
 #pragma once
 
+#include "baseclasses/com_object.h"
 #include "zntcallback.h"
 
-#include <atomic>
-
-class CDemoCallback final : public IZNTUserCallback
+class CDemoCallback final : public CComObject<IZNTUserCallback>
 {
 public:
     CDemoCallback() = default;
-
-    // IUnknown
-    STDMETHODIMP QueryInterface(REFIID riid, void **ppv) override;
-    STDMETHODIMP_(ULONG) AddRef() override;
-    STDMETHODIMP_(ULONG) Release() override;
 
     // IZNTUserCallback
     STDMETHODIMP ReceiveProc(LONG pData, LONG lWidth, LONG lHeight, LONG lBitCount, LONG lSize,
@@ -27,7 +21,6 @@ public:
     DWORD ThreadId() const { return m_dwThreadId; }
 
 private:
-    std::atomic<LONG> m_cRef{1};
     LONG m_cOffered = 0;
     LONG m_cPassed = 0;
     LONG m_cDropped = 0;
