@@ -1,5 +1,5 @@
-// Shared fixture of the marshaller tests: every test ends with no marshaller left alive, and makes
-// its calls with one fixed set of picture arguments.
+// Shared fixture of the marshaller tests: every test ends with no marshaller and no callback left
+// alive, and makes its calls with one fixed set of picture arguments.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,8 +8,8 @@
 
 #include "callback/callback_apc.h"
 #include "tests/callback/fake_media_sample.h"
-#include "tests/callback/fake_user_callback.h"
 #include "tests/callback/owner_thread.h"
+#include "tests/harness/test_callback.h"
 
 class ApcFixture : public testing::Test
 {
@@ -20,20 +20,28 @@ protected:
     static constexpr LONG kSize = 320 * 240 * 3;
     static constexpr LONG kTopDown = 1;
 
-    void SetUp() override { m_cObjectsBefore = CBaseObject::ObjectsActive(); }
-    void TearDown() override { EXPECT_EQ(CBaseObject::ObjectsActive(), m_cObjectsBefore) << "marshaller left alive"; }
+    void SetUp() override
+    {
+        m_cObjectsBefore = CBaseObject::ObjectsActive();
+        m_cCallbacksBefore = CTestCallback::Live();
+    }
+    void TearDown() override
+    {
+        EXPECT_EQ(CBaseObject::ObjectsActive(), m_cObjectsBefore) << "marshaller left alive";
+        EXPECT_EQ(CTestCallback::Live(), m_cCallbacksBefore) << "callback references not given back";
+    }
 
     // Marshallers alive now beyond those before the test.
     LONG LiveMarshallers() const { return CBaseObject::ObjectsActive() - m_cObjectsBefore; }
 
     // On the calling thread, which becomes the owner thread.
-    static CCallbackApc *NewApc(FakeUserCallback *pCallback, std::atomic<REFERENCE_TIME> *prtLast = nullptr)
+    static CCallbackApc *NewApc(CTestCallback *pCallback, std::atomic<REFERENCE_TIME> *prtLast = nullptr)
     {
         auto *pApc = new CCallbackApc(nullptr);
         pApc->SetCallback(pCallback, prtLast);
         return pApc;
     }
-    static CCallbackApc *NewApcOn(OwnerThread &owner, FakeUserCallback *pCallback,
+    static CCallbackApc *NewApcOn(OwnerThread &owner, CTestCallback *pCallback,
                                   std::atomic<REFERENCE_TIME> *prtLast = nullptr)
     {
         CCallbackApc *pApc = nullptr;
@@ -52,11 +60,12 @@ protected:
         WorkerThread([&] { hr = CallWith(pApc, sample); }).Join();
         return hr;
     }
-    static FakeUserCallback::Args ExpectedArgs(const FakeMediaSample &sample)
+    static CTestCallback::Args ExpectedArgs(const FakeMediaSample &sample)
     {
         return {sample.BufferAddress(), kWidth, kHeight, kBitCount, kSize, kTopDown};
     }
 
 private:
     LONG m_cObjectsBefore = 0;
+    LONG m_cCallbacksBefore = 0;
 };

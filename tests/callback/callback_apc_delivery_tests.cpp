@@ -57,7 +57,7 @@ class DeliveryOnEachPath : public ApcFixture, public testing::WithParamInterface
 
 TEST_P(DeliveryOnEachPath, ResultArgumentsThreadAndStartTime) {
     const auto &[path, row] = GetParam();
-    FakeUserCallback callback(row.hrCallback);
+    auto callback = CTestCallback::Create(Answering(row.hrCallback));
     FakeMediaSample sample(kSampleStart);
     sample.m_hrGetPointer = row.hrGetPointer;
     sample.m_hrGetTime = row.hrGetTime;
@@ -67,7 +67,7 @@ TEST_P(DeliveryOnEachPath, ResultArgumentsThreadAndStartTime) {
     DWORD dwOwner = 0;
     if (path == Path::Direct)
     {
-        CCallbackApc *pApc = NewApc(&callback, &rtLast);
+        CCallbackApc *pApc = NewApc(callback.Get(), &rtLast);
         hr = CallWith(pApc, sample);
         dwOwner = GetCurrentThreadId();
         EXPECT_FALSE(CallQueuedForThisThread()) << "the direct path posts nothing";
@@ -76,18 +76,18 @@ TEST_P(DeliveryOnEachPath, ResultArgumentsThreadAndStartTime) {
     else
     {
         OwnerThread owner;
-        CCallbackApc *pApc = NewApcOn(owner, &callback, &rtLast);
+        CCallbackApc *pApc = NewApcOn(owner, callback.Get(), &rtLast);
         hr = CallWith(pApc, sample);
         dwOwner = owner.Id();
         owner.Invoke([&] { EXPECT_EQ(pApc->Release(), 0); });
     }
 
     EXPECT_EQ(hr, row.expected);
-    ASSERT_EQ(callback.Calls(), row.called ? 1 : 0);
+    ASSERT_EQ(callback->CallCount(), row.called ? 1 : 0);
     if (row.called)
     {
-        EXPECT_EQ(callback.LastThreadId(), dwOwner);
-        EXPECT_EQ(callback.LastArgs(), ExpectedArgs(sample));
+        EXPECT_EQ(callback->LastThreadId(), dwOwner);
+        EXPECT_EQ(callback->LastArgs(), ExpectedArgs(sample));
     }
     EXPECT_EQ(rtLast.load(), row.timeWritten ? kSampleStart : kEarlierStart);
     EXPECT_EQ(sample.References(), 1);
@@ -108,13 +108,13 @@ class ApcDelivery : public ApcFixture
 };
 
 TEST_F(ApcDelivery, DirectCallHasNoTimeLimit) {
-    FakeUserCallback callback(VDCALBK_ERR_DELIVERLASTFRAME);
-    callback.CloseGate(600);
+    auto callback = CTestCallback::Create(Answering(VDCALBK_ERR_DELIVERLASTFRAME));
+    callback->CloseGate(600);
     FakeMediaSample sample;
-    CCallbackApc *pApc = NewApc(&callback);
+    CCallbackApc *pApc = NewApc(callback.Get());
 
     EXPECT_EQ(CallWith(pApc, sample), VDCALBK_ERR_DELIVERLASTFRAME);
-    EXPECT_EQ(callback.Calls(), 1);
+    EXPECT_EQ(callback->CallCount(), 1);
     EXPECT_EQ(pApc->Release(), 0);
 }
 
@@ -134,36 +134,36 @@ TEST_F(ApcDelivery, WithoutCallbackDirectPassesAndPostedFails) {
 }
 
 TEST_F(ApcDelivery, CallbackOutlastingTheWaitDropsThenFinishesWithItsOwnFrame) {
-    FakeUserCallback callback(VDCALBK_ERR_OK);
-    callback.CloseGate();
+    auto callback = CTestCallback::Create(Answering(VDCALBK_ERR_OK));
+    callback->CloseGate();
     FakeMediaSample first(kSampleStart), meanwhile(kSampleStart + 1), next(kSampleStart + 2);
     std::atomic<REFERENCE_TIME> rtLast{kEarlierStart};
     OwnerThread owner;
-    CCallbackApc *pApc = NewApcOn(owner, &callback, &rtLast);
+    CCallbackApc *pApc = NewApcOn(owner, callback.Get(), &rtLast);
 
     EXPECT_EQ(CallWith(pApc, first), VDCALBK_ERR_DROP);
-    ASSERT_TRUE(callback.WaitEntered());
+    ASSERT_TRUE(callback->WaitEntered());
     EXPECT_EQ(CallWith(pApc, meanwhile), VDCALBK_ERR_DROP);
     EXPECT_EQ(meanwhile.Touches(), 0) << "a frame dropped while a call is outstanding is not touched";
 
-    callback.OpenGate();
+    callback->OpenGate();
     owner.Barrier();
-    EXPECT_EQ(callback.Calls(), 1);
-    EXPECT_EQ(callback.LastArgs(), ExpectedArgs(first)) << "the late call runs with its own frame";
+    EXPECT_EQ(callback->CallCount(), 1);
+    EXPECT_EQ(callback->LastArgs(), ExpectedArgs(first)) << "the late call runs with its own frame";
     EXPECT_EQ(rtLast.load(), kSampleStart);
     EXPECT_EQ(first.References(), 1);
 
     EXPECT_EQ(CallWith(pApc, next), VDCALBK_ERR_OK);
-    EXPECT_EQ(callback.Calls(), 2);
-    EXPECT_EQ(callback.LastArgs(), ExpectedArgs(next));
+    EXPECT_EQ(callback->CallCount(), 2);
+    EXPECT_EQ(callback->LastArgs(), ExpectedArgs(next));
     EXPECT_EQ(rtLast.load(), kSampleStart + 2);
     owner.Invoke([&] { EXPECT_EQ(pApc->Release(), 0); });
 }
 
 TEST_F(ApcDelivery, OwnerThatDoesNotPumpDropsUntilItDispatches) {
-    FakeUserCallback callback(VDCALBK_ERR_DELIVERLASTFRAME);
+    auto callback = CTestCallback::Create(Answering(VDCALBK_ERR_DELIVERLASTFRAME));
     FakeMediaSample first(kSampleStart), meanwhile, next;
-    CCallbackApc *pApc = NewApc(&callback);
+    CCallbackApc *pApc = NewApc(callback.Get());
 
     HRESULT hrFirst = S_OK, hrMeanwhile = S_OK;
     WorkerThread([&] {
@@ -173,18 +173,18 @@ TEST_F(ApcDelivery, OwnerThatDoesNotPumpDropsUntilItDispatches) {
     EXPECT_EQ(hrFirst, VDCALBK_ERR_DROP);
     EXPECT_EQ(hrMeanwhile, VDCALBK_ERR_DROP);
     EXPECT_EQ(meanwhile.Touches(), 0);
-    EXPECT_EQ(callback.Calls(), 0);
+    EXPECT_EQ(callback->CallCount(), 0);
     EXPECT_EQ(first.References(), 2) << "the queued call keeps its frame";
 
     PumpMessages();
-    EXPECT_EQ(callback.Calls(), 1);
-    EXPECT_EQ(callback.LastArgs(), ExpectedArgs(first));
+    EXPECT_EQ(callback->CallCount(), 1);
+    EXPECT_EQ(callback->LastArgs(), ExpectedArgs(first));
     EXPECT_EQ(first.References(), 1);
 
     HRESULT hrNext = S_OK;
     WorkerThread([&] { hrNext = CallWith(pApc, next); }).JoinPumping();
     EXPECT_EQ(hrNext, VDCALBK_ERR_DELIVERLASTFRAME);
-    EXPECT_EQ(callback.LastArgs(), ExpectedArgs(next));
+    EXPECT_EQ(callback->LastArgs(), ExpectedArgs(next));
     EXPECT_EQ(pApc->Release(), 0);
 }
 
@@ -200,9 +200,9 @@ TEST_F(ApcDelivery, WithoutAWindowEveryCallDrops) {
     wc.hInstance = GetModuleHandleA(nullptr);
     wc.lpszClassName = APC_WINDOW_CLASS;
     ASSERT_NE(RegisterClassA(&wc), 0);
-    FakeUserCallback callback;
+    auto callback = CTestCallback::Create();
     FakeMediaSample direct, posted;
-    CCallbackApc *pApc = NewApc(&callback);
+    CCallbackApc *pApc = NewApc(callback.Get());
     EXPECT_TRUE(ApcWindowsOf(GetCurrentThreadId()).empty());
 
     EXPECT_EQ(CallWith(pApc, direct), VDCALBK_ERR_DROP);
@@ -210,7 +210,7 @@ TEST_F(ApcDelivery, WithoutAWindowEveryCallDrops) {
     WorkerThread([&] { hrPosted = CallWith(pApc, posted); }).JoinPumping();
     EXPECT_EQ(hrPosted, VDCALBK_ERR_DROP);
 
-    EXPECT_EQ(callback.Calls(), 0);
+    EXPECT_EQ(callback->CallCount(), 0);
     EXPECT_EQ(direct.Touches(), 0);
     EXPECT_EQ(posted.Touches(), 0);
     EXPECT_EQ(pApc->Release(), 0);
@@ -219,26 +219,27 @@ TEST_F(ApcDelivery, WithoutAWindowEveryCallDrops) {
 }
 
 TEST_F(ApcDelivery, SetCallbackHoldsExactlyOneReference) {
-    FakeUserCallback first, second;
+    auto first = CTestCallback::Create();
+    auto second = CTestCallback::Create();
     FakeMediaSample sample(kSampleStart);
     std::atomic<REFERENCE_TIME> rtLast{kEarlierStart};
-    CCallbackApc *pApc = NewApc(&first, &rtLast);
-    EXPECT_EQ(first.References(), 2);
+    CCallbackApc *pApc = NewApc(first.Get(), &rtLast);
+    EXPECT_EQ(first->References(), 2);
 
-    pApc->SetCallback(&first, nullptr);
-    EXPECT_EQ(first.References(), 2) << "setting the same callback again adds nothing";
+    pApc->SetCallback(first.Get(), nullptr);
+    EXPECT_EQ(first->References(), 2) << "setting the same callback again adds nothing";
     EXPECT_EQ(CallWith(pApc, sample), VDCALBK_ERR_OK);
     EXPECT_EQ(rtLast.load(), kEarlierStart) << "no start time target, no write";
 
-    pApc->SetCallback(&second, &rtLast);
-    EXPECT_EQ(first.References(), 1);
-    EXPECT_EQ(second.References(), 2);
+    pApc->SetCallback(second.Get(), &rtLast);
+    EXPECT_EQ(first->References(), 1);
+    EXPECT_EQ(second->References(), 2);
     EXPECT_EQ(CallWith(pApc, sample), VDCALBK_ERR_OK);
-    EXPECT_EQ(second.Calls(), 1);
+    EXPECT_EQ(second->CallCount(), 1);
     EXPECT_EQ(rtLast.load(), kSampleStart);
 
     pApc->SetCallback(nullptr, &rtLast);
-    EXPECT_EQ(second.References(), 1);
+    EXPECT_EQ(second->References(), 1);
     EXPECT_EQ(pApc->Release(), 0);
 }
 

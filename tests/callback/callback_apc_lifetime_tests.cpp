@@ -33,7 +33,7 @@ bool ApcClassRegistered()
 }
 
 // A marshaller whose owner thread has ended, taking the window with it.
-CCallbackApc *NewApcOnEndedThread(FakeUserCallback *pCallback)
+CCallbackApc *NewApcOnEndedThread(CTestCallback *pCallback)
 {
     CCallbackApc *pApc = nullptr;
     HWND hwnd = nullptr;
@@ -48,14 +48,23 @@ CCallbackApc *NewApcOnEndedThread(FakeUserCallback *pCallback)
     return pApc;
 }
 
+// Shuts the marshaller down from inside ReceiveProc, then answers hr.
+CTestCallback::Script ShutsDown(CCallbackApc *const &pApc, HRESULT hr)
+{
+    return [&pApc, hr](int, BYTE *, const CallbackCall &) -> HRESULT {
+        pApc->Shutdown();
+        return hr;
+    };
+}
+
 class ApcWindow : public ApcFixture
 {
 };
 
 TEST_F(ApcWindow, HiddenWindowOfTheSharedClassOnTheOwnerThread) {
     OwnerThread owner;
-    FakeUserCallback callback;
-    CCallbackApc *pApc = NewApcOn(owner, &callback);
+    auto callback = CTestCallback::Create();
+    CCallbackApc *pApc = NewApcOn(owner, callback.Get());
 
     const std::vector<HWND> windows = ApcWindowsOf(owner.Id());
     ASSERT_EQ(windows.size(), 1u);
@@ -70,10 +79,11 @@ TEST_F(ApcWindow, HiddenWindowOfTheSharedClassOnTheOwnerThread) {
 
 TEST_F(ApcWindow, TwoOwnerThreadsEachKeepTheirOwnWindow) {
     OwnerThread first, second;
-    FakeUserCallback firstCallback, secondCallback;
+    auto firstCallback = CTestCallback::Create();
+    auto secondCallback = CTestCallback::Create();
     FakeMediaSample sample;
-    CCallbackApc *pFirst = NewApcOn(first, &firstCallback);
-    CCallbackApc *pSecond = NewApcOn(second, &secondCallback);
+    CCallbackApc *pFirst = NewApcOn(first, firstCallback.Get());
+    CCallbackApc *pSecond = NewApcOn(second, secondCallback.Get());
     EXPECT_EQ(ApcWindowsOf(first.Id()).size(), 1u);
     EXPECT_EQ(ApcWindowsOf(second.Id()).size(), 1u);
 
@@ -81,24 +91,25 @@ TEST_F(ApcWindow, TwoOwnerThreadsEachKeepTheirOwnWindow) {
     first.Invoke([&] { EXPECT_EQ(pFirst->Release(), 0); });
     EXPECT_TRUE(ApcClassRegistered());
     EXPECT_EQ(CallWith(pSecond, sample), VDCALBK_ERR_OK);
-    EXPECT_EQ(secondCallback.LastThreadId(), second.Id());
+    EXPECT_EQ(secondCallback->LastThreadId(), second.Id());
     second.Invoke([&] { EXPECT_EQ(pSecond->Release(), 0); });
 
     // With the last marshaller gone the class went too (a module unloaded with it registered would
     // leave a dangling window procedure); a new marshaller registers it again.
     EXPECT_FALSE(ApcClassRegistered());
-    CCallbackApc *pThird = NewApcOn(first, &firstCallback);
+    CCallbackApc *pThird = NewApcOn(first, firstCallback.Get());
     EXPECT_EQ(CallWith(pThird, sample), VDCALBK_ERR_OK);
-    EXPECT_EQ(firstCallback.LastThreadId(), first.Id());
+    EXPECT_EQ(firstCallback->LastThreadId(), first.Id());
     first.Invoke([&] { EXPECT_EQ(pThird->Release(), 0); });
 }
 
 TEST_F(ApcWindow, StrayMessagesAreIgnored) {
     OwnerThread other;
-    FakeUserCallback callback, otherCallback;
+    auto callback = CTestCallback::Create();
+    auto otherCallback = CTestCallback::Create();
     FakeMediaSample sample;
-    CCallbackApc *pApc = NewApc(&callback);
-    CCallbackApc *pOther = NewApcOn(other, &otherCallback);
+    CCallbackApc *pApc = NewApc(callback.Get());
+    CCallbackApc *pOther = NewApcOn(other, otherCallback.Get());
     const std::vector<HWND> windows = ApcWindowsOf(GetCurrentThreadId());
     ASSERT_EQ(windows.size(), 1u);
 
@@ -111,23 +122,23 @@ TEST_F(ApcWindow, StrayMessagesAreIgnored) {
     EXPECT_EQ(pApc->AddRef(), 2) << "no reference was given back for a call never posted";
     EXPECT_EQ(pApc->Release(), 1);
     EXPECT_EQ(CallWith(pApc, sample), VDCALBK_ERR_OK);
-    EXPECT_EQ(callback.Calls(), 1);
-    EXPECT_EQ(otherCallback.Calls(), 0);
+    EXPECT_EQ(callback->CallCount(), 1);
+    EXPECT_EQ(otherCallback->CallCount(), 0);
     EXPECT_EQ(LiveMarshallers(), 2);
     EXPECT_EQ(pApc->Release(), 0);
     other.Invoke([&] { EXPECT_EQ(pOther->Release(), 0); });
 }
 
 TEST_F(ApcWindow, TeardownGivesBackHandlesAndWindows) {
-    FakeUserCallback callback;
+    auto callback = CTestCallback::Create();
     FakeMediaSample sample;
     // The first window of a thread may open handles that stay; count from after it.
-    EXPECT_EQ(NewApc(&callback)->Release(), 0);
+    EXPECT_EQ(NewApc(callback.Get())->Release(), 0);
     const int handlesBefore = OpenHandles();
 
     for (int i = 0; i < 10; ++i)
     {
-        CCallbackApc *pApc = NewApc(&callback);
+        CCallbackApc *pApc = NewApc(callback.Get());
         EXPECT_EQ(CallWith(pApc, sample), VDCALBK_ERR_OK);
         EXPECT_EQ(pApc->Release(), 0);
     }
@@ -156,11 +167,11 @@ class ShutdownWhileQueued : public ApcFixture, public testing::WithParamInterfac
 };
 
 TEST_P(ShutdownWhileQueued, CancelsTheCallAndGivesEverythingBack) {
-    FakeUserCallback callback;
+    auto callback = CTestCallback::Create();
     FakeMediaSample sample(kSampleStart);
     std::atomic<REFERENCE_TIME> rtLast{kEarlierStart};
     // The test thread owns the marshaller and does not pump: the call stays queued.
-    CCallbackApc *pApc = NewApc(&callback, &rtLast);
+    CCallbackApc *pApc = NewApc(callback.Get(), &rtLast);
     ASSERT_EQ(CallFromAnotherThread(pApc, sample), VDCALBK_ERR_DROP);
     ASSERT_EQ(sample.References(), 2);
 
@@ -168,12 +179,12 @@ TEST_P(ShutdownWhileQueued, CancelsTheCallAndGivesEverythingBack) {
         pApc->Shutdown();
     else
         WorkerThread([&] { pApc->Shutdown(); }).Join();
-    EXPECT_EQ(callback.References(), 1);
+    EXPECT_EQ(callback->References(), 1);
     EXPECT_EQ(sample.References(), 1);
     EXPECT_EQ(LiveMarshallers(), 1) << "the queued message keeps the marshaller until it is handled";
 
     PumpMessages();
-    EXPECT_EQ(callback.Calls(), 0) << "the old callback is not called after Shutdown";
+    EXPECT_EQ(callback->CallCount(), 0) << "the old callback is not called after Shutdown";
     EXPECT_EQ(rtLast.load(), kEarlierStart);
     EXPECT_EQ(LiveMarshallers(), 0);
     EXPECT_TRUE(ApcWindowsOf(GetCurrentThreadId()).empty());
@@ -184,103 +195,103 @@ INSTANTIATE_TEST_SUITE_P(All, ShutdownWhileQueued, testing::ValuesIn(kShutdownTh
 
 TEST_F(ApcTeardown, ShutdownFromInsideAPostedReceiveProc) {
     OwnerThread owner;
-    FakeUserCallback callback(VDCALBK_ERR_DELIVERLASTFRAME);
+    CCallbackApc *pApc = nullptr;
+    auto callback = CTestCallback::Create(ShutsDown(pApc, VDCALBK_ERR_DELIVERLASTFRAME));
     FakeMediaSample sample;
-    CCallbackApc *pApc = NewApcOn(owner, &callback);
-    callback.SetAction([&] { pApc->Shutdown(); });
+    pApc = NewApcOn(owner, callback.Get());
 
     EXPECT_EQ(CallWith(pApc, sample), VDCALBK_ERR_DELIVERLASTFRAME);
     owner.Barrier();
-    EXPECT_EQ(callback.Returns(), 1);
-    EXPECT_EQ(callback.ReferencesAtLastReturn(), 2) << "the callback was kept alive for its own call";
+    EXPECT_EQ(callback->Returns(), 1);
+    EXPECT_EQ(callback->ReferencesAtLastReturn(), 2) << "the callback was kept alive for its own call";
     EXPECT_EQ(LiveMarshallers(), 0);
     EXPECT_TRUE(ApcWindowsOf(owner.Id()).empty());
 }
 
 TEST_F(ApcTeardown, ShutdownFromInsideADirectReceiveProc) {
-    FakeUserCallback callback(VDCALBK_ERR_DROP);
+    CCallbackApc *pApc = nullptr;
+    auto callback = CTestCallback::Create(ShutsDown(pApc, VDCALBK_ERR_DROP));
     FakeMediaSample sample;
-    CCallbackApc *pApc = NewApc(&callback);
-    callback.SetAction([&] { pApc->Shutdown(); });
+    pApc = NewApc(callback.Get());
 
     EXPECT_EQ(CallWith(pApc, sample), VDCALBK_ERR_DROP);
-    EXPECT_EQ(callback.Returns(), 1);
-    EXPECT_EQ(callback.ReferencesAtLastReturn(), 2);
+    EXPECT_EQ(callback->Returns(), 1);
+    EXPECT_EQ(callback->ReferencesAtLastReturn(), 2);
     EXPECT_EQ(LiveMarshallers(), 0);
 }
 
 TEST_F(ApcTeardown, ShutdownFromAnotherThreadDoesNotWaitForTheRunningCall) {
     OwnerThread owner;
-    FakeUserCallback callback;
-    callback.CloseGate();
+    auto callback = CTestCallback::Create();
+    callback->CloseGate();
     FakeMediaSample sample;
-    CCallbackApc *pApc = NewApcOn(owner, &callback);
+    CCallbackApc *pApc = NewApcOn(owner, callback.Get());
     HRESULT hr = S_OK;
     WorkerThread streaming([&] { hr = CallWith(pApc, sample); });
-    ASSERT_TRUE(callback.WaitEntered());
+    ASSERT_TRUE(callback->WaitEntered());
 
     pApc->Shutdown();
-    EXPECT_EQ(callback.Returns(), 0) << "Shutdown returned while ReceiveProc still ran";
+    EXPECT_EQ(callback->Returns(), 0) << "Shutdown returned while ReceiveProc still ran";
     streaming.Join();
     EXPECT_EQ(hr, VDCALBK_ERR_DROP);
     EXPECT_EQ(LiveMarshallers(), 1) << "the running call keeps the marshaller";
 
-    callback.OpenGate();
+    callback->OpenGate();
     owner.Barrier();
-    EXPECT_EQ(callback.Returns(), 1);
-    EXPECT_EQ(callback.ReferencesAtLastReturn(), 2);
-    EXPECT_EQ(callback.LastThreadId(), owner.Id());
+    EXPECT_EQ(callback->Returns(), 1);
+    EXPECT_EQ(callback->ReferencesAtLastReturn(), 2);
+    EXPECT_EQ(callback->LastThreadId(), owner.Id());
     EXPECT_EQ(LiveMarshallers(), 0);
     EXPECT_TRUE(ApcWindowsOf(owner.Id()).empty());
 }
 
 TEST_F(ApcTeardown, LastReleaseOnAnotherThreadDestroysTheWindowOnItsOwner) {
     OwnerThread owner;
-    FakeUserCallback callback;
-    CCallbackApc *pApc = NewApcOn(owner, &callback);
+    auto callback = CTestCallback::Create();
+    CCallbackApc *pApc = NewApcOn(owner, callback.Get());
 
     EXPECT_EQ(pApc->Release(), 0);
-    EXPECT_EQ(callback.References(), 1) << "the callback is given back at once";
+    EXPECT_EQ(callback->References(), 1) << "the callback is given back at once";
     owner.Barrier();
     EXPECT_TRUE(ApcWindowsOf(owner.Id()).empty());
     EXPECT_EQ(LiveMarshallers(), 0);
 }
 
 TEST_F(ApcTeardown, LastReleaseAfterTheOwnerThreadEndedFreesAtOnce) {
-    FakeUserCallback callback;
-    CCallbackApc *pApc = NewApcOnEndedThread(&callback);
+    auto callback = CTestCallback::Create();
+    CCallbackApc *pApc = NewApcOnEndedThread(callback.Get());
 
     EXPECT_EQ(pApc->Release(), 0);
-    EXPECT_EQ(callback.References(), 1);
+    EXPECT_EQ(callback->References(), 1);
     EXPECT_EQ(LiveMarshallers(), 0);
 }
 
 TEST_F(ApcTeardown, DetachStartTimeKeepsALateCallFromWriting) {
-    FakeUserCallback callback;
+    auto callback = CTestCallback::Create();
     FakeMediaSample sample(kSampleStart);
     std::atomic<REFERENCE_TIME> rtLast{kEarlierStart};
-    CCallbackApc *pApc = NewApc(&callback, &rtLast);
+    CCallbackApc *pApc = NewApc(callback.Get(), &rtLast);
     ASSERT_EQ(CallFromAnotherThread(pApc, sample), VDCALBK_ERR_DROP);
 
     // What the filter's destructor does: close the target, give up its reference.
     pApc->DetachStartTime();
     EXPECT_EQ(pApc->Release(), 1) << "the queued call keeps the marshaller";
     PumpMessages();
-    EXPECT_EQ(callback.Calls(), 1) << "the late call still runs";
+    EXPECT_EQ(callback->CallCount(), 1) << "the late call still runs";
     EXPECT_EQ(rtLast.load(), kEarlierStart);
     EXPECT_EQ(LiveMarshallers(), 0);
 }
 
 TEST_F(ApcTeardown, FailedPostIsGivenUpAtOnce) {
-    FakeUserCallback callback;
+    auto callback = CTestCallback::Create();
     FakeMediaSample first, second;
-    CCallbackApc *pApc = NewApcOnEndedThread(&callback);
+    CCallbackApc *pApc = NewApcOnEndedThread(callback.Get());
 
     EXPECT_EQ(CallWith(pApc, first), VDCALBK_ERR_DROP);
     EXPECT_EQ(first.References(), 1) << "the frame of the failed post is given back";
     EXPECT_EQ(CallWith(pApc, second), VDCALBK_ERR_DROP);
     EXPECT_GT(second.Touches(), 0) << "idle again: the next frame is offered, not dropped unseen";
-    EXPECT_EQ(callback.Calls(), 0);
+    EXPECT_EQ(callback->CallCount(), 0);
     EXPECT_EQ(pApc->Release(), 0);
 }
 
@@ -288,12 +299,12 @@ TEST_F(ApcTeardown, CallQueuedToAnOwnerThatEndedIsTakenBack) {
     for (const bool viaShutdown : {false, true})
     {
         SCOPED_TRACE(viaShutdown ? "taken back by Shutdown" : "taken back by the next call");
-        FakeUserCallback callback;
+        auto callback = CTestCallback::Create();
         FakeMediaSample queued, next;
         CCallbackApc *pApc = nullptr;
         CAMEvent evCreated, evEnd;
         WorkerThread owner([&] {
-            pApc = NewApc(&callback);
+            pApc = NewApc(callback.Get());
             evCreated.Set();
             evEnd.Wait();
         });
@@ -312,7 +323,7 @@ TEST_F(ApcTeardown, CallQueuedToAnOwnerThatEndedIsTakenBack) {
         }
         pApc->Shutdown();
         EXPECT_EQ(queued.References(), 1);
-        EXPECT_EQ(callback.Calls(), 0);
+        EXPECT_EQ(callback->CallCount(), 0);
         EXPECT_EQ(LiveMarshallers(), 0);
     }
 }

@@ -50,7 +50,7 @@ STDMETHODIMP FakeMediaSample::GetPointer(BYTE **ppBuffer)
     ++m_cGetPointer;
     if (ppBuffer == nullptr)
         return Touched(E_POINTER);
-    *ppBuffer = SUCCEEDED(m_hrGetPointer) ? m_buffer : nullptr;
+    *ppBuffer = SUCCEEDED(m_hrGetPointer) ? m_buffer.data() : nullptr;
     return Touched(m_hrGetPointer);
 }
 

@@ -7,6 +7,7 @@
 #include <dshow.h>
 
 #include <atomic>
+#include <vector>
 
 class FakeMediaSample : public IMediaSample
 {
@@ -17,8 +18,8 @@ public:
     FakeMediaSample(const FakeMediaSample &) = delete;
     FakeMediaSample &operator=(const FakeMediaSample &) = delete;
 
-    BYTE *Buffer() { return m_buffer; }
-    LONG BufferAddress() const { return static_cast<LONG>(reinterpret_cast<LONG_PTR>(m_buffer)); }
+    BYTE *Buffer() { return m_buffer.data(); }
+    LONG BufferAddress() const { return static_cast<LONG>(reinterpret_cast<LONG_PTR>(m_buffer.data())); }
     LONG References() const { return m_cRef.load(); }
     // Calls of any member, AddRef and Release included.
     LONG Touches() const { return m_cTouches.load(); }
@@ -53,8 +54,9 @@ public:
 private:
     HRESULT Touched(HRESULT hr);
 
-    static constexpr long kBufferBytes = 64;
-    BYTE m_buffer[kBufferBytes] = {};
+    // The fixture's picture: the callback reads all of it.
+    static constexpr long kBufferBytes = 320 * 240 * 3;
+    std::vector<BYTE> m_buffer = std::vector<BYTE>(kBufferBytes);
     REFERENCE_TIME m_rtStart;
     std::atomic<LONG> m_cRef{1};
     std::atomic<LONG> m_cTouches{0};

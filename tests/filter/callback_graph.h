@@ -5,7 +5,7 @@
 
 #include "filter/video_callback_filter.h"
 #include "tests/callback/owner_thread.h"
-#include "tests/filter/test_callback.h"
+#include "tests/harness/test_callback.h"
 #include "tests/harness/push_source.h"
 #include "tests/harness/recording_sink.h"
 #include "tests/harness/test_graph.h"

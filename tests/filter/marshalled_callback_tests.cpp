@@ -8,7 +8,7 @@
 
 namespace
 {
-constexpr DWORD kLongWait = 30000;   // bounds a forgotten gate: a faulty test fails, it does not hang
+constexpr DWORD kLongWait = 30000;   // bounds every wait: a faulty test fails, it does not hang
 
 class MarshalledCallback : public CallbackGraph
 {
@@ -68,32 +68,23 @@ private:
     std::thread m_thread;
 };
 
-// A script whose first call waits for the gate before answering VDCALBK_ERR_OK.
-CTestCallback::Script GatedFirstCall(HANDLE hGate)
-{
-    return [hGate](int index, BYTE *, const CallbackCall &) -> HRESULT {
-        if (index == 0)
-            WaitForSingleObject(hGate, kLongWait);
-        return VDCALBK_ERR_OK;
-    };
-}
 }
 
 TEST_F(MarshalledCallback, CallOutlastingTheWaitIsDroppedYetMadeWithItsOwnFrame) {
-    CAMEvent gate(TRUE);
-    auto callback = CTestCallback::Create(GatedFirstCall(gate.Handle()));
+    auto callback = CTestCallback::Create();
+    callback->CloseGate();
     ASSERT_NO_FATAL_FAILURE(Start(callback.Get()));
     const PushFrame first = FrameAt(1, 10000000);
 
     m_source->Push(first);
-    ASSERT_EQ(WaitForSingleObject(callback->Entered(), kLongWait), WAIT_OBJECT_0);
+    ASSERT_TRUE(callback->WaitEntered());
     ASSERT_TRUE(m_source->WaitUntilIdle(kLongWait));   // the frame's wait ran out meanwhile
     // While the call is outstanding, later frames are dropped at once and never handed over.
     ASSERT_NO_FATAL_FAILURE(Push({FrameAt(2, 20000000), FrameAt(3, 30000000)}));
     EXPECT_EQ(callback->CallCount(), 1);
     EXPECT_EQ(m_sink->SampleCount(), 0u);
 
-    gate.Set();
+    callback->OpenGate();
     Pump().Barrier();   // the late call has returned
     EXPECT_DOUBLE_EQ(Seconds(), 1.0);   // and wrote its frame's start
     ASSERT_NO_FATAL_FAILURE(Push({FrameAt(4, 40000000)}));
@@ -261,14 +252,14 @@ TEST_F(MarshalledCallback, CallbackGivenUpWhileItsCallIsQueuedIsNeverCalled) {
 }
 
 TEST_F(MarshalledCallback, CallbackGivenUpWhileItsCallRunsFinishesThatCallOnly) {
-    CAMEvent gate(TRUE);
-    auto callback = CTestCallback::Create(GatedFirstCall(gate.Handle()));
+    auto callback = CTestCallback::Create();
+    callback->CloseGate();
     ASSERT_NO_FATAL_FAILURE(Start(callback.Get()));
     m_source->Push(FrameAt(1, 0));
-    ASSERT_EQ(WaitForSingleObject(callback->Entered(), kLongWait), WAIT_OBJECT_0);
+    ASSERT_TRUE(callback->WaitEntered());
     // Waits for the frame step (its wait runs out), not for the running call.
     EXPECT_EQ(m_properties->put_ReceiveProcObj(nullptr), S_OK);
-    gate.Set();
+    callback->OpenGate();
     Pump().Barrier();
     ASSERT_NO_FATAL_FAILURE(Push({FrameAt(2, 400000)}));
     EXPECT_EQ(callback->CallCount(), 1);
@@ -279,8 +270,8 @@ TEST_F(MarshalledCallback, FilterReleasedWhileACallIsQueuedOrRunningLeavesNothin
     for (const bool bRunning : {false, true})
     {
         SCOPED_TRACE(bRunning ? "running" : "queued");
-        CAMEvent gate(TRUE);
-        auto callback = CTestCallback::Create(GatedFirstCall(gate.Handle()));
+        auto callback = CTestCallback::Create();
+        callback->CloseGate();
         ASSERT_NO_FATAL_FAILURE(Start(callback.Get()));
         {
             std::unique_ptr<BusyOwner> busy;
@@ -289,12 +280,12 @@ TEST_F(MarshalledCallback, FilterReleasedWhileACallIsQueuedOrRunningLeavesNothin
             m_source->Push(FrameAt(1, 10000000));
             if (bRunning)
             {
-                ASSERT_EQ(WaitForSingleObject(callback->Entered(), kLongWait), WAIT_OBJECT_0);
+                ASSERT_TRUE(callback->WaitEntered());
             }
             ASSERT_TRUE(m_source->WaitUntilIdle(kLongWait));
             // Everything else goes: graph, filter, source and sink, with the call still outstanding.
             ReleaseAll();
-            gate.Set();
+            callback->OpenGate();
             if (busy)
                 busy->Release();
             Pump().Barrier();

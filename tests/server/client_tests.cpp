@@ -10,9 +10,9 @@
 #include "include/zntguids.h"
 #include "tests/harness/push_source.h"
 #include "tests/harness/recording_sink.h"
+#include "tests/harness/test_callback.h"
 #include "tests/harness/test_graph.h"
 #include "tests/harness/video_type.h"
-#include "tests/server/counting_callback.h"
 #include "tests/server/device_listing.h"
 #include "tests/server/loaded_module.h"
 #include "tests/server/registry_dump.h"
@@ -69,14 +69,15 @@ TEST(RegisteredClient, StreamsFramesThroughTheCallback) {
     ASSERT_TRUE(source && sink);
     ComPtr<IBaseFilter> filter = ActivateFilter();
     ASSERT_TRUE(filter);
-    CCountingCallback callback;
+    auto callback = CTestCallback::Create();
+    ASSERT_TRUE(callback);
     {
         TestGraph graph;
         ASSERT_EQ(graph.Created(), S_OK);
         ASSERT_EQ(graph.Chain({source.Get(), filter.Get(), sink.Get()}), S_OK);
         ComPtr<IZNTCallback> properties;
         ASSERT_EQ(filter.As(&properties), S_OK);
-        ASSERT_EQ(properties->put_ReceiveProcObj(&callback), S_OK);
+        ASSERT_EQ(properties->put_ReceiveProcObj(callback.Get()), S_OK);
 
         ASSERT_EQ(graph.Run(), S_OK);
         source->PushFrames(3, VideoImageBytes(spec));
@@ -84,14 +85,18 @@ TEST(RegisteredClient, StreamsFramesThroughTheCallback) {
         EXPECT_EQ(graph.Stop(), S_OK);
         EXPECT_EQ(properties->put_ReceiveProcObj(nullptr), S_OK);
     }
-    EXPECT_EQ(callback.cFrames.load(), 3);
-    EXPECT_EQ(callback.dwThreadId, GetCurrentThreadId());
-    EXPECT_EQ(callback.lWidth, spec.width);
-    EXPECT_EQ(callback.lHeight, spec.height);
-    EXPECT_EQ(callback.lBitCount, spec.bitCount);
-    EXPECT_EQ(callback.lSize, static_cast<LONG>(VideoImageBytes(spec)));
+    const std::vector<CallbackCall> calls = callback->Calls();
+    EXPECT_EQ(calls.size(), 3u);
+    for (const CallbackCall &call : calls)
+    {
+        EXPECT_EQ(call.dwThreadId, GetCurrentThreadId());
+        EXPECT_EQ(call.lWidth, spec.width);
+        EXPECT_EQ(call.lHeight, spec.height);
+        EXPECT_EQ(call.lBitCount, spec.bitCount);
+        EXPECT_EQ(call.lSize, static_cast<LONG>(VideoImageBytes(spec)));
+    }
     filter.Reset();
-    EXPECT_EQ(callback.cRef.load(), 1);
+    EXPECT_EQ(callback->References(), 1);
 }
 
 TEST(RegisteredClient, ListedInTheStandardCategoryAndItsOwn) {

@@ -12,7 +12,7 @@
 #include "baseclasses/comptr.h"
 #include "baseclasses/unique_handle.h"
 #include "include/zntguids.h"
-#include "tests/server/counting_callback.h"
+#include "tests/harness/test_callback.h"
 #include "tests/server/device_listing.h"
 #include "tests/server/loaded_module.h"
 #include "tests/server/message_box_recorder.h"
@@ -173,7 +173,8 @@ DISPID IdOf(IDispatch *pDispatch, const wchar_t *pName)
 TEST_F(DllRegistration, LateBoundCallsNeedNoRegisteredLibrary) {
     ASSERT_EQ(m_module.UnregisterServer(), S_OK);
     ASSERT_FALSE(TypeLibraryRegistered());
-    CCountingCallback callback;
+    auto callback = CTestCallback::Create();
+    ASSERT_TRUE(callback);
     {
         ComPtr<IClassFactory> factory;
         ASSERT_EQ(m_module.GetClassObject(CLSID_ZNTCallback, IID_IClassFactory, factory.PutVoid()), S_OK);
@@ -204,13 +205,13 @@ TEST_F(DllRegistration, LateBoundCallsNeedNoRegisteredLibrary) {
         VARIANT arg;
         VariantInit(&arg);
         V_VT(&arg) = VT_UNKNOWN;
-        V_UNKNOWN(&arg) = &callback;
+        V_UNKNOWN(&arg) = callback.Get();
         DISPID named = DISPID_PROPERTYPUT;
         DISPPARAMS put = {&arg, &named, 1, 1};
         ASSERT_EQ(pDispatch->Invoke(1, IID_NULL, 0, DISPATCH_PROPERTYPUT, &put, nullptr, nullptr, nullptr), S_OK);
-        EXPECT_GT(callback.cRef.load(), 1);   // the filter keeps the callback
+        EXPECT_GT(callback->References(), 1);   // the filter keeps the callback
     }
-    EXPECT_EQ(callback.cRef.load(), 1);       // and gives it back with itself
+    EXPECT_EQ(callback->References(), 1);      // and gives it back with itself
     EXPECT_EQ(m_module.CanUnloadNow(), S_OK);
 }
 } // namespace
