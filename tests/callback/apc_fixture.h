@@ -5,10 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <vector>
 
 #include "callback/callback_apc.h"
-#include "tests/callback/fake_media_sample.h"
 #include "tests/callback/owner_thread.h"
+#include "tests/harness/fake_sample.h"
 #include "tests/harness/test_callback.h"
 
 class ApcFixture : public testing::Test
@@ -19,6 +20,16 @@ protected:
     static constexpr LONG kBitCount = 24;
     static constexpr LONG kSize = 320 * 240 * 3;
     static constexpr LONG kTopDown = 1;
+
+    // A frame of the fixture's picture size (the callback reads all of it), timed from rtStart.
+    class Sample : public CFakeSample
+    {
+    public:
+        explicit Sample(REFERENCE_TIME rtStart = 0) : CFakeSample(std::vector<BYTE>(kSize))
+        {
+            SetTimes(rtStart, rtStart + 1);
+        }
+    };
 
     void SetUp() override
     {
@@ -48,21 +59,22 @@ protected:
         owner.Invoke([&] { pApc = NewApc(pCallback, prtLast); });
         return pApc;
     }
-    static HRESULT CallWith(CCallbackApc *pApc, FakeMediaSample &sample)
+    static HRESULT CallWith(CCallbackApc *pApc, CFakeSample &sample)
     {
         return pApc->Call(&sample, kWidth, kHeight, kBitCount, kSize, kTopDown);
     }
     // From a thread of its own, which the caller waits for without pumping: when the caller owns
     // the marshaller, the call stays queued.
-    static HRESULT CallFromAnotherThread(CCallbackApc *pApc, FakeMediaSample &sample)
+    static HRESULT CallFromAnotherThread(CCallbackApc *pApc, CFakeSample &sample)
     {
         HRESULT hr = S_OK;
         WorkerThread([&] { hr = CallWith(pApc, sample); }).Join();
         return hr;
     }
-    static CTestCallback::Args ExpectedArgs(const FakeMediaSample &sample)
+    static CTestCallback::Args ExpectedArgs(const CFakeSample &sample)
     {
-        return {sample.BufferAddress(), kWidth, kHeight, kBitCount, kSize, kTopDown};
+        const auto pData = static_cast<LONG>(reinterpret_cast<LONG_PTR>(sample.Buffer()));
+        return {pData, kWidth, kHeight, kBitCount, kSize, kTopDown};
     }
 
 private:

@@ -58,7 +58,7 @@ class DeliveryOnEachPath : public ApcFixture, public testing::WithParamInterface
 TEST_P(DeliveryOnEachPath, ResultArgumentsThreadAndStartTime) {
     const auto &[path, row] = GetParam();
     auto callback = CTestCallback::Create(Answering(row.hrCallback));
-    FakeMediaSample sample(kSampleStart);
+    Sample sample(kSampleStart);
     sample.m_hrGetPointer = row.hrGetPointer;
     sample.m_hrGetTime = row.hrGetTime;
     std::atomic<REFERENCE_TIME> rtLast{kEarlierStart};
@@ -110,7 +110,7 @@ class ApcDelivery : public ApcFixture
 TEST_F(ApcDelivery, DirectCallHasNoTimeLimit) {
     auto callback = CTestCallback::Create(Answering(VDCALBK_ERR_DELIVERLASTFRAME));
     callback->CloseGate(600);
-    FakeMediaSample sample;
+    Sample sample;
     CCallbackApc *pApc = NewApc(callback.Get());
 
     EXPECT_EQ(CallWith(pApc, sample), VDCALBK_ERR_DELIVERLASTFRAME);
@@ -119,7 +119,7 @@ TEST_F(ApcDelivery, DirectCallHasNoTimeLimit) {
 }
 
 TEST_F(ApcDelivery, WithoutCallbackDirectPassesAndPostedFails) {
-    FakeMediaSample sample;
+    Sample sample;
     OwnerThread owner;
     CCallbackApc *pDirect = NewApc(nullptr);
     CCallbackApc *pPosted = NewApcOn(owner, nullptr);
@@ -136,7 +136,7 @@ TEST_F(ApcDelivery, WithoutCallbackDirectPassesAndPostedFails) {
 TEST_F(ApcDelivery, CallbackOutlastingTheWaitDropsThenFinishesWithItsOwnFrame) {
     auto callback = CTestCallback::Create(Answering(VDCALBK_ERR_OK));
     callback->CloseGate();
-    FakeMediaSample first(kSampleStart), meanwhile(kSampleStart + 1), next(kSampleStart + 2);
+    Sample first(kSampleStart), meanwhile(kSampleStart + 1), next(kSampleStart + 2);
     std::atomic<REFERENCE_TIME> rtLast{kEarlierStart};
     OwnerThread owner;
     CCallbackApc *pApc = NewApcOn(owner, callback.Get(), &rtLast);
@@ -162,7 +162,7 @@ TEST_F(ApcDelivery, CallbackOutlastingTheWaitDropsThenFinishesWithItsOwnFrame) {
 
 TEST_F(ApcDelivery, OwnerThatDoesNotPumpDropsUntilItDispatches) {
     auto callback = CTestCallback::Create(Answering(VDCALBK_ERR_DELIVERLASTFRAME));
-    FakeMediaSample first(kSampleStart), meanwhile, next;
+    Sample first(kSampleStart), meanwhile, next;
     CCallbackApc *pApc = NewApc(callback.Get());
 
     HRESULT hrFirst = S_OK, hrMeanwhile = S_OK;
@@ -201,7 +201,7 @@ TEST_F(ApcDelivery, WithoutAWindowEveryCallDrops) {
     wc.lpszClassName = APC_WINDOW_CLASS;
     ASSERT_NE(RegisterClassA(&wc), 0);
     auto callback = CTestCallback::Create();
-    FakeMediaSample direct, posted;
+    Sample direct, posted;
     CCallbackApc *pApc = NewApc(callback.Get());
     EXPECT_TRUE(ApcWindowsOf(GetCurrentThreadId()).empty());
 
@@ -221,7 +221,7 @@ TEST_F(ApcDelivery, WithoutAWindowEveryCallDrops) {
 TEST_F(ApcDelivery, SetCallbackHoldsExactlyOneReference) {
     auto first = CTestCallback::Create();
     auto second = CTestCallback::Create();
-    FakeMediaSample sample(kSampleStart);
+    Sample sample(kSampleStart);
     std::atomic<REFERENCE_TIME> rtLast{kEarlierStart};
     CCallbackApc *pApc = NewApc(first.Get(), &rtLast);
     EXPECT_EQ(first->References(), 2);

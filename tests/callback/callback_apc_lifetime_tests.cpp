@@ -81,7 +81,7 @@ TEST_F(ApcWindow, TwoOwnerThreadsEachKeepTheirOwnWindow) {
     OwnerThread first, second;
     auto firstCallback = CTestCallback::Create();
     auto secondCallback = CTestCallback::Create();
-    FakeMediaSample sample;
+    Sample sample;
     CCallbackApc *pFirst = NewApcOn(first, firstCallback.Get());
     CCallbackApc *pSecond = NewApcOn(second, secondCallback.Get());
     EXPECT_EQ(ApcWindowsOf(first.Id()).size(), 1u);
@@ -107,7 +107,7 @@ TEST_F(ApcWindow, StrayMessagesAreIgnored) {
     OwnerThread other;
     auto callback = CTestCallback::Create();
     auto otherCallback = CTestCallback::Create();
-    FakeMediaSample sample;
+    Sample sample;
     CCallbackApc *pApc = NewApc(callback.Get());
     CCallbackApc *pOther = NewApcOn(other, otherCallback.Get());
     const std::vector<HWND> windows = ApcWindowsOf(GetCurrentThreadId());
@@ -131,7 +131,7 @@ TEST_F(ApcWindow, StrayMessagesAreIgnored) {
 
 TEST_F(ApcWindow, TeardownGivesBackHandlesAndWindows) {
     auto callback = CTestCallback::Create();
-    FakeMediaSample sample;
+    Sample sample;
     // The first window of a thread may open handles that stay; count from after it.
     EXPECT_EQ(NewApc(callback.Get())->Release(), 0);
     const int handlesBefore = OpenHandles();
@@ -168,7 +168,7 @@ class ShutdownWhileQueued : public ApcFixture, public testing::WithParamInterfac
 
 TEST_P(ShutdownWhileQueued, CancelsTheCallAndGivesEverythingBack) {
     auto callback = CTestCallback::Create();
-    FakeMediaSample sample(kSampleStart);
+    Sample sample(kSampleStart);
     std::atomic<REFERENCE_TIME> rtLast{kEarlierStart};
     // The test thread owns the marshaller and does not pump: the call stays queued.
     CCallbackApc *pApc = NewApc(callback.Get(), &rtLast);
@@ -197,7 +197,7 @@ TEST_F(ApcTeardown, ShutdownFromInsideAPostedReceiveProc) {
     OwnerThread owner;
     CCallbackApc *pApc = nullptr;
     auto callback = CTestCallback::Create(ShutsDown(pApc, VDCALBK_ERR_DELIVERLASTFRAME));
-    FakeMediaSample sample;
+    Sample sample;
     pApc = NewApcOn(owner, callback.Get());
 
     EXPECT_EQ(CallWith(pApc, sample), VDCALBK_ERR_DELIVERLASTFRAME);
@@ -211,7 +211,7 @@ TEST_F(ApcTeardown, ShutdownFromInsideAPostedReceiveProc) {
 TEST_F(ApcTeardown, ShutdownFromInsideADirectReceiveProc) {
     CCallbackApc *pApc = nullptr;
     auto callback = CTestCallback::Create(ShutsDown(pApc, VDCALBK_ERR_DROP));
-    FakeMediaSample sample;
+    Sample sample;
     pApc = NewApc(callback.Get());
 
     EXPECT_EQ(CallWith(pApc, sample), VDCALBK_ERR_DROP);
@@ -224,7 +224,7 @@ TEST_F(ApcTeardown, ShutdownFromAnotherThreadDoesNotWaitForTheRunningCall) {
     OwnerThread owner;
     auto callback = CTestCallback::Create();
     callback->CloseGate();
-    FakeMediaSample sample;
+    Sample sample;
     CCallbackApc *pApc = NewApcOn(owner, callback.Get());
     HRESULT hr = S_OK;
     WorkerThread streaming([&] { hr = CallWith(pApc, sample); });
@@ -268,7 +268,7 @@ TEST_F(ApcTeardown, LastReleaseAfterTheOwnerThreadEndedFreesAtOnce) {
 
 TEST_F(ApcTeardown, DetachStartTimeKeepsALateCallFromWriting) {
     auto callback = CTestCallback::Create();
-    FakeMediaSample sample(kSampleStart);
+    Sample sample(kSampleStart);
     std::atomic<REFERENCE_TIME> rtLast{kEarlierStart};
     CCallbackApc *pApc = NewApc(callback.Get(), &rtLast);
     ASSERT_EQ(CallFromAnotherThread(pApc, sample), VDCALBK_ERR_DROP);
@@ -284,7 +284,7 @@ TEST_F(ApcTeardown, DetachStartTimeKeepsALateCallFromWriting) {
 
 TEST_F(ApcTeardown, FailedPostIsGivenUpAtOnce) {
     auto callback = CTestCallback::Create();
-    FakeMediaSample first, second;
+    Sample first, second;
     CCallbackApc *pApc = NewApcOnEndedThread(callback.Get());
 
     EXPECT_EQ(CallWith(pApc, first), VDCALBK_ERR_DROP);
@@ -300,7 +300,7 @@ TEST_F(ApcTeardown, CallQueuedToAnOwnerThatEndedIsTakenBack) {
     {
         SCOPED_TRACE(viaShutdown ? "taken back by Shutdown" : "taken back by the next call");
         auto callback = CTestCallback::Create();
-        FakeMediaSample queued, next;
+        Sample queued, next;
         CCallbackApc *pApc = nullptr;
         CAMEvent evCreated, evEnd;
         WorkerThread owner([&] {

@@ -3,7 +3,7 @@
 // called inline (installed on the sending thread) and posted (installed on a message-loop thread
 // while the source's streaming thread sends).
 #include "tests/filter/callback_graph.h"
-#include "tests/filter/guarded_sample.h"
+#include "tests/harness/fake_sample.h"
 
 #include <algorithm>
 
@@ -160,9 +160,9 @@ TEST_F(CallbackGraph, BufferThatCannotBeReachedFailsTheFrameBeforeTheCallback) {
     auto callback = CTestCallback::Create();
     ASSERT_EQ(Install(CallPath::Direct, callback.Get()), S_OK);
     ASSERT_EQ(m_graph->Run(), S_OK);
-    auto sample = CGuardedSample::Create(Picture(m_spec, 3));
-    sample->m_hrGetPointer = E_UNEXPECTED;
-    EXPECT_EQ(ReceiveHere(sample.Get()), E_UNEXPECTED);
+    CFakeSample sample(Picture(m_spec, 3));
+    sample.m_hrGetPointer = E_UNEXPECTED;
+    EXPECT_EQ(ReceiveHere(&sample), E_UNEXPECTED);
     EXPECT_EQ(callback->CallCount(), 0);
     EXPECT_EQ(m_sink->SampleCount(), 0u);
 }
@@ -175,11 +175,11 @@ TEST_F(CallbackGraph, SampleTooShortForItsPictureIsRefusedUntouched) {
     const std::vector<BYTE> picture = Picture(m_spec, 3);
     const auto middle = picture.begin() + static_cast<std::ptrdiff_t>(picture.size() / 2);
     const std::vector<BYTE> half(picture.begin(), middle);
-    auto sample = CGuardedSample::Create(half);
-    EXPECT_EQ(ReceiveHere(sample.Get()), VFW_E_BUFFER_OVERFLOW);
+    CFakeSample sample(half);
+    EXPECT_EQ(ReceiveHere(&sample), VFW_E_BUFFER_OVERFLOW);
     EXPECT_EQ(callback->CallCount(), 0);
     EXPECT_EQ(m_sink->SampleCount(), 0u);
-    EXPECT_EQ(sample->Bytes(), half);
+    EXPECT_EQ(sample.Bytes(), half);
 }
 
 TEST_F(CallbackGraph, KeptFrameCopiesStopAtTheShorterOfTheTwoBuffers) {
@@ -198,13 +198,13 @@ TEST_F(CallbackGraph, KeptFrameCopiesStopAtTheShorterOfTheTwoBuffers) {
     const std::vector<BYTE> otherHalf(half, 0x77);
 
     ASSERT_EQ(ReceiveHere(FrameOf(full)), S_OK);   // kept
-    auto shortRepeat = CGuardedSample::Create(std::vector<BYTE>(half, 0));
-    shortRepeat->Attach(halfType);
-    ASSERT_EQ(ReceiveHere(shortRepeat.Get()), S_OK);   // gets the first half of it
+    CFakeSample shortRepeat(std::vector<BYTE>(half, 0));
+    shortRepeat.Attach(halfType);
+    ASSERT_EQ(ReceiveHere(&shortRepeat), S_OK);   // gets the first half of it
     const auto fullMiddle = full.begin() + static_cast<std::ptrdiff_t>(half);
-    EXPECT_EQ(shortRepeat->Bytes(), std::vector<BYTE>(full.begin(), fullMiddle));
-    auto shortKept = CGuardedSample::Create(otherHalf);
-    ASSERT_EQ(ReceiveHere(shortKept.Get()), S_OK);   // replaces the first half only
+    EXPECT_EQ(shortRepeat.Bytes(), std::vector<BYTE>(full.begin(), fullMiddle));
+    CFakeSample shortKept(otherHalf);
+    ASSERT_EQ(ReceiveHere(&shortKept), S_OK);   // replaces the first half only
     ASSERT_EQ(ReceiveHere(FrameOf(Picture(m_spec, 99)).WithType(MakeVideoType(m_spec))), S_OK);
 
     std::vector<BYTE> expected = otherHalf;

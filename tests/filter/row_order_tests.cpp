@@ -2,8 +2,8 @@
 // the sample that announces the other order until one announces the input's order again. Attached
 // types the frame step cannot read safely are refused.
 #include "tests/filter/callback_graph.h"
+#include "tests/harness/fake_sample.h"
 #include "tests/filter/formats_video_block.h"
-#include "tests/filter/guarded_sample.h"
 
 #include <functional>
 
@@ -109,10 +109,10 @@ TEST_F(CallbackGraph, ReversalNeedsTheWholePictureInTheSample) {
     ASSERT_EQ(m_graph->Run(), S_OK);
     std::vector<BYTE> picture = Picture(m_spec, 1);
     picture.pop_back();   // one byte short of the picture, ending at a no-access page
-    auto sample = CGuardedSample::Create(picture);
-    sample->Attach(MakeVideoType(Opposite(m_spec)));
-    EXPECT_EQ(ReceiveHere(sample.Get()), VFW_E_BUFFER_OVERFLOW);
-    EXPECT_EQ(sample->Bytes(), picture);
+    CFakeSample sample(picture);
+    sample.Attach(MakeVideoType(Opposite(m_spec)));
+    EXPECT_EQ(ReceiveHere(&sample), VFW_E_BUFFER_OVERFLOW);
+    EXPECT_EQ(sample.Bytes(), picture);
     EXPECT_EQ(callback->CallCount(), 0);
 }
 
@@ -156,10 +156,10 @@ TEST_P(HostileAttachedType, IsRefusedAndLeavesTheBufferTypeAsItWas) {
 
     // Through the input pin, and straight into the frame step (a peer that skips the pin's check).
     EXPECT_EQ(ReceiveHere(FrameOf(picture).WithType(hostile)), VFW_E_INVALIDMEDIATYPE);
-    auto sample = CGuardedSample::Create(picture);
-    sample->Attach(hostile);
-    EXPECT_EQ(m_pFilter->Transform(sample.Get()), VFW_E_INVALIDMEDIATYPE);
-    EXPECT_EQ(sample->Bytes(), picture);
+    CFakeSample sample(picture);
+    sample.Attach(hostile);
+    EXPECT_EQ(m_pFilter->Transform(&sample), VFW_E_INVALIDMEDIATYPE);
+    EXPECT_EQ(sample.Bytes(), picture);
     EXPECT_EQ(callback->CallCount(), 0);
     EXPECT_EQ(m_sink->SampleCount(), 0u);
 

@@ -1,11 +1,14 @@
-// CGuardedSample: an IMediaSample whose buffer ends at a no-access page, so that the frame step
-// faulting on a byte past the sample shows at once. Its data length, attached type and the result of
-// GetPointer are the test's to choose. Used on one thread at a time.
+// CFakeSample: an IMediaSample over a buffer that ends at a no-access page, so that a read one byte
+// past the sample faults at once. Every call on it is counted, so that a test can prove a frame was not
+// touched at all. Its times, flags, data length and attached type are set as IMediaSample sets them;
+// the answers of GetPointer and GetTime are the test's to choose. Owned by the test (Release never
+// deletes it), whose end fails the test while a reference is still held. The counts may be read on any
+// thread while a call is made on another.
 #pragma once
 
 #include <windows.h>
 
-#include "baseclasses/comptr.h"
+#include "baseclasses/com_object.h"
 #include "baseclasses/mediatype.h"
 #include "tests/harness/guarded_format.h"
 
@@ -13,17 +16,27 @@
 #include <optional>
 #include <vector>
 
-class CGuardedSample : public IMediaSample
+class CFakeSample : public COwnedComObject<IMediaSample>
 {
 public:
-    // A buffer of exactly bytes.size() bytes holding them; its actual length is their count.
-    static ComPtr<CGuardedSample> Create(const std::vector<BYTE> &bytes);
+    // A buffer of exactly bytes.size() bytes holding them; its actual length is their count. Untimed.
+    explicit CFakeSample(const std::vector<BYTE> &bytes);
+    ~CFakeSample() override;
 
     BYTE *Buffer() const { return m_buffer.Data(); }
     std::vector<BYTE> Bytes() const;
+    // What GetMediaType answers, as SetMediaType would leave it.
     void Attach(const CMediaType &mt) { m_mt = mt; }
+    // As SetTime, without counting a call.
+    void SetTimes(REFERENCE_TIME rtStart, REFERENCE_TIME rtStop);
+
+    // Calls of any member, AddRef and Release included.
+    LONG Touches() const { return m_cTouches.load(); }
+    LONG GetPointerCalls() const { return m_cGetPointer.load(); }
 
     HRESULT m_hrGetPointer = S_OK;
+    // When set, GetTime answers it instead of what the times say, writing them when it is a success.
+    std::optional<HRESULT> m_hrGetTime;
 
     // IUnknown
     STDMETHODIMP QueryInterface(REFIID riid, void **ppv) override;
@@ -49,14 +62,20 @@ public:
     STDMETHODIMP SetMediaTime(LONGLONG *pTimeStart, LONGLONG *pTimeEnd) override;
 
 private:
-    explicit CGuardedSample(const std::vector<BYTE> &bytes);
-    virtual ~CGuardedSample() = default;
+    using Base = COwnedComObject<IMediaSample>;
+    HRESULT Touched(HRESULT hr);
 
-    std::atomic<LONG> m_cRef{1};
+    enum class Times { None, StartOnly, Both };
+
     GuardedBuffer m_buffer;
     long m_lActual;
+    Times m_times = Times::None;
+    REFERENCE_TIME m_rtStart = 0;
+    REFERENCE_TIME m_rtStop = 0;
     std::optional<CMediaType> m_mt;
     bool m_bDiscontinuity = false;
     bool m_bSyncPoint = false;
     bool m_bPreroll = false;
+    std::atomic<LONG> m_cTouches{0};
+    std::atomic<LONG> m_cGetPointer{0};
 };
