@@ -1,9 +1,9 @@
 #include "bench/bench_run.h"
 
 #include "bench/bench_source.h"
-#include "bench/message_pump.h"
 #include "bench/reference_figures.h"
 #include "filter/video_callback_filter.h"
+#include "tests/harness/message_pump.h"
 #include "tests/harness/test_graph.h"
 
 #include <algorithm>

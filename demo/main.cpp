@@ -5,6 +5,7 @@
 #include "demo/demo_callback.h"
 #include "demo/demo_options.h"
 #include "filter/video_callback_filter.h"
+#include "tests/harness/message_pump.h"
 #include "tests/harness/push_source.h"
 #include "tests/harness/test_graph.h"
 #include "tests/harness/video_type.h"
@@ -71,18 +72,7 @@ bool RunUntilComplete(IMediaEventEx *pEvents)
         const DWORD now = GetTickCount();
         if (static_cast<LONG>(deadline - now) <= 0)
             return false;
-        const DWORD wait = MsgWaitForMultipleObjects(1, &hEvent, FALSE, deadline - now, QS_ALLINPUT);
-        if (wait == WAIT_OBJECT_0 + 1)
-        {
-            MSG msg;
-            while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
-            {
-                TranslateMessage(&msg);
-                DispatchMessageA(&msg);
-            }
-            continue;
-        }
-        if (wait != WAIT_OBJECT_0)
+        if (!PumpUntilSignalled(hEvent, deadline - now))
             return false;
         long code = 0;
         LONG_PTR param1 = 0, param2 = 0;

@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "callback/callback_apc.h"
-#include "tests/callback/owner_thread.h"
+#include "tests/harness/apc_windows.h"
 #include "tests/harness/fake_sample.h"
+#include "tests/harness/message_pump.h"
+#include "tests/harness/owner_thread.h"
 #include "tests/harness/test_callback.h"
 
 class ApcFixture : public testing::Test

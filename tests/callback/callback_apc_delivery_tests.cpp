@@ -182,7 +182,7 @@ TEST_F(ApcDelivery, OwnerThatDoesNotPumpDropsUntilItDispatches) {
     EXPECT_EQ(first.References(), 1);
 
     HRESULT hrNext = S_OK;
-    WorkerThread([&] { hrNext = CallWith(pApc, next); }).JoinPumping();
+    EXPECT_EQ(RunWhilePumping([&] { hrNext = CallWith(pApc, next); }), S_OK);
     EXPECT_EQ(hrNext, VDCALBK_ERR_DELIVERLASTFRAME);
     EXPECT_EQ(callback->LastArgs(), ExpectedArgs(next));
     EXPECT_EQ(pApc->Release(), 0);
@@ -207,7 +207,7 @@ TEST_F(ApcDelivery, WithoutAWindowEveryCallDrops) {
 
     EXPECT_EQ(CallWith(pApc, direct), VDCALBK_ERR_DROP);
     HRESULT hrPosted = S_OK;
-    WorkerThread([&] { hrPosted = CallWith(pApc, posted); }).JoinPumping();
+    EXPECT_EQ(RunWhilePumping([&] { hrPosted = CallWith(pApc, posted); }), S_OK);
     EXPECT_EQ(hrPosted, VDCALBK_ERR_DROP);
 
     EXPECT_EQ(callback->CallCount(), 0);

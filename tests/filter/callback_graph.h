@@ -4,7 +4,7 @@
 #pragma once
 
 #include "filter/video_callback_filter.h"
-#include "tests/callback/owner_thread.h"
+#include "tests/harness/owner_thread.h"
 #include "tests/harness/test_callback.h"
 #include "tests/harness/push_source.h"
 #include "tests/harness/recording_sink.h"

@@ -8,5 +8,4 @@ list(APPEND ZNT_FILTER_TEST_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/object_tests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/position_tests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/row_order_tests.cpp
-    ${CMAKE_SOURCE_DIR}/tests/callback/owner_thread.cpp   # the message-loop owner thread
 )

@@ -4,7 +4,7 @@
 #include "tests/filter/callback_graph.h"
 #include "tests/filter/formats_video_block.h"
 
-#include <thread>
+#include <memory>
 
 namespace
 {
@@ -58,14 +58,13 @@ public:
     void Release()
     {
         m_evRelease.Set();
-        if (m_thread.joinable())
-            m_thread.join();
+        m_thread.Join();
     }
 
 private:
     CAMEvent m_evBusy{TRUE};
     CAMEvent m_evRelease{TRUE};
-    std::thread m_thread;
+    WorkerThread m_thread;   // last: it starts once the events exist
 };
 
 }

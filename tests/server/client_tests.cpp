@@ -8,6 +8,7 @@
 
 #include "baseclasses/comptr.h"
 #include "include/zntguids.h"
+#include "tests/harness/message_pump.h"
 #include "tests/harness/push_source.h"
 #include "tests/harness/recording_sink.h"
 #include "tests/harness/test_callback.h"
@@ -29,22 +30,6 @@ ComPtr<IBaseFilter> ActivateFilter()
                                filter.PutVoid()),
               S_OK);
     return filter;
-}
-
-// Dispatches this thread's messages (the posted callbacks) until the sink has count samples.
-bool PumpUntilDelivered(CRecordingSink *pSink, size_t count, DWORD dwTimeout = 10000)
-{
-    const DWORD start = GetTickCount();
-    while (pSink->SampleCount() < count)
-    {
-        if (GetTickCount() - start > dwTimeout)
-            return false;
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
-            DispatchMessageW(&msg);
-    }
-    return true;
 }
 
 TEST(RegisteredClient, CreatesTheFilterByClassIdFromTheBuiltModule) {
@@ -81,7 +66,10 @@ TEST(RegisteredClient, StreamsFramesThroughTheCallback) {
 
         ASSERT_EQ(graph.Run(), S_OK);
         source->PushFrames(3, VideoImageBytes(spec));
-        EXPECT_TRUE(PumpUntilDelivered(sink.Get(), 3));
+        // This thread dispatches the posted callbacks while another waits for the sink.
+        bool bDelivered = false;
+        EXPECT_EQ(RunWhilePumping([&] { bDelivered = sink->WaitForSamples(3, 10000); }), S_OK);
+        EXPECT_TRUE(bDelivered);
         EXPECT_EQ(graph.Stop(), S_OK);
         EXPECT_EQ(properties->put_ReceiveProcObj(nullptr), S_OK);
     }

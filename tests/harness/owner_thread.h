@@ -1,13 +1,12 @@
-// Threads for the marshaller tests: an owner thread that runs a message loop and runs test code
-// between its messages, a streaming thread that makes one call, and pumping of the calling thread.
+// Threads for the tests: an owner thread that runs a message loop and runs test code between its
+// messages, and a thread that runs one piece of test code.
 #pragma once
 
 #include <windows.h>
 
 #include <functional>
-#include <string>
 #include <thread>
-#include <vector>
+#include <utility>
 
 #include "baseclasses/amevent.h"
 
@@ -36,28 +35,21 @@ private:
     std::thread m_thread;   // last: it starts once the members it uses exist
 };
 
-// Runs fn on a thread of its own; Join waits without pumping, JoinPumping dispatches the caller's
-// messages meanwhile (the caller is then a message-loop owner thread).
+// Runs fn on a thread of its own; Join (or the end of the object) waits for it without pumping.
 class WorkerThread
 {
 public:
-    explicit WorkerThread(std::function<void()> fn);
-    ~WorkerThread();
+    explicit WorkerThread(std::function<void()> fn) : m_thread(std::move(fn)) {}
+    ~WorkerThread() { Join(); }
     WorkerThread(const WorkerThread &) = delete;
     WorkerThread &operator=(const WorkerThread &) = delete;
 
-    void Join();
-    void JoinPumping();
+    void Join()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+    }
 
 private:
-    CAMEvent m_evDone{TRUE};
-    std::thread m_thread;   // last: it starts once the event exists
+    std::thread m_thread;
 };
-
-// Dispatches everything waiting in the calling thread's queue.
-void PumpMessages();
-
-// The marshaller windows (by class name) that belong to a thread.
-std::vector<HWND> ApcWindowsOf(DWORD dwThreadId);
-std::string WindowClassOf(HWND hwnd);
-std::string WindowTitleOf(HWND hwnd);
