@@ -1,7 +1,6 @@
 #include "tests/filter/callback_graph.h"
 
 #include <algorithm>
-#include <cstring>
 
 std::string PathName(const testing::TestParamInfo<CallPath> &info)
 {
@@ -141,18 +140,7 @@ HRESULT CallbackGraph::ReceiveHere(const PushFrame &frame)
     RETURN_HR_IF(VFW_E_NO_ALLOCATOR, !allocator);
     ComPtr<IMediaSample> sample;
     RETURN_IF_FAILED(allocator->GetBuffer(sample.Put(), nullptr, nullptr, 0));
-    BYTE *pBuffer = nullptr;
-    RETURN_IF_FAILED(sample->GetPointer(&pBuffer));
-    const long cb = std::min(static_cast<long>(frame.bytes.size()), sample->GetSize());
-    if (cb > 0)
-        std::memcpy(pBuffer, frame.bytes.data(), static_cast<size_t>(cb));
-    RETURN_IF_FAILED(sample->SetActualDataLength(cb));
-    REFERENCE_TIME start = frame.rtStart;
-    REFERENCE_TIME stop = frame.rtStop;
-    RETURN_IF_FAILED(frame.bTimed ? sample->SetTime(&start, &stop) : sample->SetTime(nullptr, nullptr));
-    RETURN_IF_FAILED(sample->SetDiscontinuity(frame.bDiscontinuity));
-    if (frame.mediaType)
-        RETURN_IF_FAILED(sample->SetMediaType(const_cast<CMediaType *>(&*frame.mediaType)));
+    RETURN_IF_FAILED(FillSample(sample.Get(), frame));
     return ReceiveHere(sample.Get());
 }
 

@@ -286,23 +286,36 @@ HRESULT CPushSource::DeliverFrame(const PushFrame &frame)
 {
     ComPtr<IMediaSample> sample;
     RETURN_IF_FAILED(m_pPin->GetDeliveryBuffer(sample.Put(), nullptr, nullptr, 0));
+    RETURN_IF_FAILED(FillSample(sample.Get(), frame));
     BYTE *pBuffer = nullptr;
     RETURN_IF_FAILED(sample->GetPointer(&pBuffer));
-    const long cb = std::min(static_cast<long>(frame.bytes.size()), sample->GetSize());
+    {
+        CAutoLock lock(&m_csQueue);
+        m_buffers.push_back(pBuffer);
+    }
+    return m_pPin->Deliver(sample.Get());
+}
+
+HRESULT FillSample(IMediaSample *pSample, const PushFrame &frame)
+{
+    RETURN_HR_IF(E_POINTER, pSample == nullptr);
+    BYTE *pBuffer = nullptr;
+    RETURN_IF_FAILED(pSample->GetPointer(&pBuffer));
+    const long cb = std::min(static_cast<long>(frame.bytes.size()), pSample->GetSize());
     if (cb > 0)
         std::memcpy(pBuffer, frame.bytes.data(), static_cast<size_t>(cb));
-    RETURN_IF_FAILED(sample->SetActualDataLength(cb));
+    RETURN_IF_FAILED(pSample->SetActualDataLength(cb));
     REFERENCE_TIME start = frame.rtStart;
     REFERENCE_TIME stop = frame.rtStop;
-    RETURN_IF_FAILED(frame.bTimed ? sample->SetTime(&start, &stop) : sample->SetTime(nullptr, nullptr));
-    RETURN_IF_FAILED(sample->SetDiscontinuity(frame.bDiscontinuity));
-    RETURN_IF_FAILED(sample->SetSyncPoint(frame.bSyncPoint));
-    RETURN_IF_FAILED(sample->SetPreroll(frame.bPreroll));
+    RETURN_IF_FAILED(frame.bTimed ? pSample->SetTime(&start, &stop) : pSample->SetTime(nullptr, nullptr));
+    RETURN_IF_FAILED(pSample->SetDiscontinuity(frame.bDiscontinuity));
+    RETURN_IF_FAILED(pSample->SetSyncPoint(frame.bSyncPoint));
+    RETURN_IF_FAILED(pSample->SetPreroll(frame.bPreroll));
     if (frame.mediaType)
-        RETURN_IF_FAILED(sample->SetMediaType(const_cast<CMediaType *>(&*frame.mediaType)));
+        RETURN_IF_FAILED(pSample->SetMediaType(const_cast<CMediaType *>(&*frame.mediaType)));
     // A recycled sample keeps the stream id it was given last time.
     ComPtr<IMediaSample2> sample2;
-    if (SUCCEEDED(sample->QueryInterface(IID_IMediaSample2, sample2.PutVoid())))
+    if (SUCCEEDED(pSample->QueryInterface(IID_IMediaSample2, sample2.PutVoid())))
     {
         AM_SAMPLE2_PROPERTIES props{};
         RETURN_IF_FAILED(sample2->GetProperties(sizeof(props), reinterpret_cast<BYTE *>(&props)));
@@ -316,11 +329,7 @@ HRESULT CPushSource::DeliverFrame(const PushFrame &frame)
     {
         return E_NOINTERFACE;
     }
-    {
-        CAutoLock lock(&m_csQueue);
-        m_buffers.push_back(pBuffer);
-    }
-    return m_pPin->Deliver(sample.Get());
+    return S_OK;
 }
 
 ComPtr<CPushSource> CreatePushSource(const CMediaType &mt, const PushSourceOptions &options)

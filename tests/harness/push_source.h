@@ -132,5 +132,9 @@ private:
     std::thread m_thread;      // started and joined under m_csFilter
 };
 
+// Writes the frame into a sample: its bytes (as many as the buffer holds, which sets the actual
+// length), times, flags, attached type and stream id.
+HRESULT FillSample(IMediaSample *pSample, const PushFrame &frame);
+
 // A new source (one reference) or null when it could not be made.
 ComPtr<CPushSource> CreatePushSource(const CMediaType &mt, const PushSourceOptions &options = {});
