@@ -2,7 +2,7 @@
 
 #include "bench/bench_source.h"
 #include "bench/reference_figures.h"
-#include "filter/video_callback_filter.h"
+#include "tests/harness/callback_filter.h"
 #include "tests/harness/message_pump.h"
 #include "tests/harness/test_graph.h"
 
@@ -34,16 +34,6 @@ struct BenchGraph
     ComPtr<CBenchUserCallback> userCallback;        // for the ZANT filter
     ComPtr<CBenchGrabberCallback> grabberCallback;  // for the Sample Grabber
 };
-
-HRESULT CreateCallbackFilter(ComPtr<IBaseFilter> *pFilter)
-{
-    HRESULT hr = S_OK;
-    CUnknown *pUnk = CVideoCallbackFilter::CreateInstance(nullptr, &hr);
-    RETURN_HR_IF(E_OUTOFMEMORY, pUnk == nullptr);
-    // The reference taken here also frees a filter whose construction failed.
-    RETURN_IF_FAILED(pUnk->NonDelegatingQueryInterface(IID_IBaseFilter, pFilter->PutVoid()));
-    return hr;
-}
 
 HRESULT CreateSampleGrabber(const CMediaType &mt, const BenchSettings &settings, ISampleGrabberCB *pCallback,
                             ComPtr<IBaseFilter> *pFilter)
@@ -82,7 +72,8 @@ HRESULT BuildGraph(BenchConfig config, const CMediaType &mt, const BenchSettings
     case BenchConfig::FilterPosted:
     case BenchConfig::FilterPostedLast:
     {
-        RETURN_IF_FAILED(CreateCallbackFilter(&pGraph->middle));
+        pGraph->middle = CreateCallbackFilter();
+        RETURN_HR_IF(E_OUTOFMEMORY, !pGraph->middle);
         RETURN_IF_FAILED(pGraph->middle->QueryInterface(IID_IZNTCallback, pGraph->properties.PutVoid()));
         const HRESULT hrVerdict =
             config == BenchConfig::FilterPostedLast ? VDCALBK_ERR_DELIVERLASTFRAME : VDCALBK_ERR_OK;

@@ -4,7 +4,7 @@
 #include "demo/bitmap_sink.h"
 #include "demo/demo_callback.h"
 #include "demo/demo_options.h"
-#include "filter/video_callback_filter.h"
+#include "tests/harness/callback_filter.h"
 #include "tests/harness/message_pump.h"
 #include "tests/harness/push_source.h"
 #include "tests/harness/test_graph.h"
@@ -104,9 +104,7 @@ int RunDemo(const DemoOptions &options)
 
     ComPtr<CPushSource> source = CreatePushSource(mt);
     HRESULT hr = S_OK;
-    ComPtr<IBaseFilter> filter;
-    if (CUnknown *pUnk = CVideoCallbackFilter::CreateInstance(nullptr, &hr); pUnk != nullptr && SUCCEEDED(hr))
-        hr = pUnk->NonDelegatingQueryInterface(IID_IBaseFilter, filter.PutVoid());
+    ComPtr<IBaseFilter> filter = CreateCallbackFilter();
     ComPtr<CBitmapSink> sink(new (std::nothrow) CBitmapSink(folder, &hr));
     if (!source || !sink || !filter || FAILED(hr))
         return std::fprintf(stderr, "zntdemo: cannot create the filters (0x%08lX)\n", hr), 1;

@@ -7,22 +7,6 @@ std::string PathName(const testing::TestParamInfo<CallPath> &info)
     return info.param == CallPath::Direct ? "Direct" : "Posted";
 }
 
-ComPtr<IBaseFilter> CreateCallbackFilter(CVideoCallbackFilter **ppObject)
-{
-    HRESULT hr = S_OK;
-    CUnknown *pUnknown = CVideoCallbackFilter::CreateInstance(nullptr, &hr);
-    ComPtr<IBaseFilter> filter;
-    if (pUnknown == nullptr || FAILED(hr) ||
-        FAILED(pUnknown->NonDelegatingQueryInterface(IID_IBaseFilter, filter.PutVoid())))
-    {
-        delete pUnknown;
-        return nullptr;
-    }
-    if (ppObject != nullptr)
-        *ppObject = static_cast<CVideoCallbackFilter *>(pUnknown);
-    return filter;
-}
-
 std::vector<BYTE> Picture(const VideoTypeSpec &spec, BYTE seed)
 {
     std::vector<BYTE> bytes(VideoImageBytes(spec));

@@ -3,7 +3,7 @@
 // calls) or on a pump thread (posted calls), and frames sent by the source or received here.
 #pragma once
 
-#include "filter/video_callback_filter.h"
+#include "tests/harness/callback_filter.h"
 #include "tests/harness/owner_thread.h"
 #include "tests/harness/test_callback.h"
 #include "tests/harness/push_source.h"
@@ -21,9 +21,6 @@
 // owner thread's message loop while the source's streaming thread waits (posted).
 enum class CallPath { Direct, Posted };
 std::string PathName(const testing::TestParamInfo<CallPath> &info);
-
-// A new filter (one reference), with the C++ object behind it for its internal members.
-ComPtr<IBaseFilter> CreateCallbackFilter(CVideoCallbackFilter **ppObject = nullptr);
 
 // A picture of the spec's image size whose byte i is seed + i (mod 256).
 std::vector<BYTE> Picture(const VideoTypeSpec &spec, BYTE seed);
