@@ -2,6 +2,7 @@
 // graph's frame conversion.
 #include "baseclasses/comptr.h"
 #include "filter/position_math.h"
+#include "tests/filter/fake_graph.h"
 #include "tests/filter/formats_video_block.h"
 #include "tests/harness/guarded_format.h"
 
@@ -145,78 +146,8 @@ TEST(AvgTimePerFrame, WithoutATypeIsOneThirtiethSecond) {
     EXPECT_EQ(GetAvgTimePerFrame(&unconnected), 333333);
 }
 
-// A graph whose IMediaSeeking (when it has one) answers the conversion as configured.
-class FakeGraph : public IFilterGraph, public IMediaSeeking
-{
-public:
-    bool m_bSeeking = true;
-    HRESULT m_hrConvert = S_OK;
-    LONGLONG m_llConverted = 0;
-    bool m_bWritesTarget = true;
-    const GUID *m_pTargetFormat = nullptr;
-    const GUID *m_pSourceFormat = nullptr;
-    LONGLONG m_llSource = 0;
-    LONG m_cRef = 1;
-
-    // IUnknown
-    STDMETHODIMP QueryInterface(REFIID riid, void **ppv) override
-    {
-        if (riid == IID_IUnknown || riid == IID_IFilterGraph)
-            *ppv = static_cast<IFilterGraph *>(this);
-        else if (riid == IID_IMediaSeeking && m_bSeeking)
-            *ppv = static_cast<IMediaSeeking *>(this);
-        else
-        {
-            *ppv = nullptr;
-            return E_NOINTERFACE;
-        }
-        AddRef();
-        return S_OK;
-    }
-    STDMETHODIMP_(ULONG) AddRef() override { return ++m_cRef; }
-    STDMETHODIMP_(ULONG) Release() override { return --m_cRef; }
-
-    // IFilterGraph
-    STDMETHODIMP AddFilter(IBaseFilter *, LPCWSTR) override { return E_NOTIMPL; }
-    STDMETHODIMP RemoveFilter(IBaseFilter *) override { return E_NOTIMPL; }
-    STDMETHODIMP EnumFilters(IEnumFilters **) override { return E_NOTIMPL; }
-    STDMETHODIMP FindFilterByName(LPCWSTR, IBaseFilter **) override { return E_NOTIMPL; }
-    STDMETHODIMP ConnectDirect(IPin *, IPin *, const AM_MEDIA_TYPE *) override { return E_NOTIMPL; }
-    STDMETHODIMP Reconnect(IPin *) override { return E_NOTIMPL; }
-    STDMETHODIMP Disconnect(IPin *) override { return E_NOTIMPL; }
-    STDMETHODIMP SetDefaultSyncSource() override { return E_NOTIMPL; }
-
-    // IMediaSeeking
-    STDMETHODIMP ConvertTimeFormat(LONGLONG *pTarget, const GUID *pTargetFormat, LONGLONG Source,
-                                   const GUID *pSourceFormat) override
-    {
-        m_pTargetFormat = pTargetFormat;
-        m_pSourceFormat = pSourceFormat;
-        m_llSource = Source;
-        if (m_bWritesTarget)
-            *pTarget = m_llConverted;
-        return m_hrConvert;
-    }
-    STDMETHODIMP GetCapabilities(DWORD *) override { return E_NOTIMPL; }
-    STDMETHODIMP CheckCapabilities(DWORD *) override { return E_NOTIMPL; }
-    STDMETHODIMP IsFormatSupported(const GUID *) override { return E_NOTIMPL; }
-    STDMETHODIMP QueryPreferredFormat(GUID *) override { return E_NOTIMPL; }
-    STDMETHODIMP GetTimeFormat(GUID *) override { return E_NOTIMPL; }
-    STDMETHODIMP IsUsingTimeFormat(const GUID *) override { return E_NOTIMPL; }
-    STDMETHODIMP SetTimeFormat(const GUID *) override { return E_NOTIMPL; }
-    STDMETHODIMP GetDuration(LONGLONG *) override { return E_NOTIMPL; }
-    STDMETHODIMP GetStopPosition(LONGLONG *) override { return E_NOTIMPL; }
-    STDMETHODIMP GetCurrentPosition(LONGLONG *) override { return E_NOTIMPL; }
-    STDMETHODIMP SetPositions(LONGLONG *, DWORD, LONGLONG *, DWORD) override { return E_NOTIMPL; }
-    STDMETHODIMP GetPositions(LONGLONG *, LONGLONG *) override { return E_NOTIMPL; }
-    STDMETHODIMP GetAvailable(LONGLONG *, LONGLONG *) override { return E_NOTIMPL; }
-    STDMETHODIMP SetRate(double) override { return E_NOTIMPL; }
-    STDMETHODIMP GetRate(double *) override { return E_NOTIMPL; }
-    STDMETHODIMP GetPreroll(LONGLONG *) override { return E_NOTIMPL; }
-};
-
 TEST(ConvertToFrames, AsksTheGraphForFramesFromMediaTime) {
-    FakeGraph graph;
+    CFakeGraph graph;
     graph.m_llConverted = 4294967296LL + 42;   // only the low 32 bits fit the result
     LONG frames = -7;
     EXPECT_EQ(ConvertToFrames(&graph, 70000000, &frames), S_OK);
@@ -226,7 +157,7 @@ TEST(ConvertToFrames, AsksTheGraphForFramesFromMediaTime) {
     EXPECT_EQ(*graph.m_pTargetFormat, TIME_FORMAT_FRAME);
     EXPECT_EQ(*graph.m_pSourceFormat, TIME_FORMAT_MEDIA_TIME);
     EXPECT_EQ(graph.m_llSource, 70000000);
-    EXPECT_EQ(graph.m_cRef, 1);
+    EXPECT_EQ(graph.References(), 1);
 }
 
 TEST(ConvertToFrames, PassesTheGraphsAnswerOn) {
@@ -234,41 +165,41 @@ TEST(ConvertToFrames, PassesTheGraphsAnswerOn) {
     for (const Answer answer : {Answer{S_FALSE, 9}, Answer{E_NOTIMPL, 0}, Answer{VFW_E_NO_TIME_FORMAT, 0}})
     {
         SCOPED_TRACE(answer.hr);
-        FakeGraph graph;
+        CFakeGraph graph;
         graph.m_hrConvert = answer.hr;
         graph.m_llConverted = 9;
         LONG frames = -7;
         EXPECT_EQ(ConvertToFrames(&graph, 10000000, &frames), answer.hr);
         EXPECT_EQ(frames, answer.frames);
-        EXPECT_EQ(graph.m_cRef, 1);
+        EXPECT_EQ(graph.References(), 1);
     }
 }
 
 // Wine's graph answers S_OK for conversions it cannot make and leaves the target alone.
 TEST(ConvertToFrames, SuccessWithoutAnAnswerIsNoConversion) {
-    FakeGraph graph;
+    CFakeGraph graph;
     graph.m_bWritesTarget = false;
     LONG frames = -7;
     EXPECT_EQ(ConvertToFrames(&graph, 10000000, &frames), E_NOTIMPL);
     EXPECT_EQ(frames, 0);
-    EXPECT_EQ(graph.m_cRef, 1);
+    EXPECT_EQ(graph.References(), 1);
 }
 
 TEST(ConvertToFrames, GraphWithoutSeekingFails) {
-    FakeGraph graph;
+    CFakeGraph graph;
     graph.m_bSeeking = false;
     LONG frames = -7;
     EXPECT_EQ(ConvertToFrames(&graph, 10000000, &frames), E_NOINTERFACE);
     EXPECT_EQ(frames, 0);
     EXPECT_EQ(graph.m_pTargetFormat, nullptr);
-    EXPECT_EQ(graph.m_cRef, 1);
+    EXPECT_EQ(graph.References(), 1);
 }
 
 TEST(ConvertToFrames, WithoutAGraphIsUnexpected) {
     LONG frames = -7;
     EXPECT_EQ(ConvertToFrames(nullptr, 10000000, &frames), E_UNEXPECTED);
     EXPECT_EQ(frames, 0);
-    FakeGraph graph;
+    CFakeGraph graph;
     EXPECT_EQ(ConvertToFrames(&graph, 10000000, nullptr), E_POINTER);
     EXPECT_EQ(graph.m_pTargetFormat, nullptr);
 }

@@ -2,8 +2,8 @@
 // scaled by the segment rate, and its frame number from the graph or, failing that, from the input's
 // frame duration.
 #include "tests/filter/callback_graph.h"
+#include "tests/filter/fake_graph.h"
 #include "tests/filter/formats_video_block.h"
-#include "tests/harness/seeking_probe.h"
 
 #include <optional>
 
@@ -39,64 +39,6 @@ protected:
     }
 };
 
-// A graph whose IMediaSeeking converts to frames with a chosen answer, or that has none.
-class ScriptedSeeking : public CSeekingProbe
-{
-public:
-    ScriptedSeeking(IUnknown *pOwner, HRESULT hr, LONGLONG frames)
-        : CSeekingProbe(pOwner, 0), m_hr(hr), m_frames(frames)
-    {
-    }
-    STDMETHODIMP ConvertTimeFormat(LONGLONG *pTarget, const GUID *pTargetFormat, LONGLONG,
-                                   const GUID *pSourceFormat) override
-    {
-        m_bAskedForFrames = pTargetFormat != nullptr && IsEqualGUID(*pTargetFormat, TIME_FORMAT_FRAME) &&
-                            pSourceFormat != nullptr && IsEqualGUID(*pSourceFormat, TIME_FORMAT_MEDIA_TIME);
-        if (SUCCEEDED(m_hr))
-            *pTarget = m_frames;
-        return m_hr;
-    }
-    bool m_bAskedForFrames = false;
-
-private:
-    const HRESULT m_hr;
-    const LONGLONG m_frames;
-};
-
-class FakeGraph : public IFilterGraph
-{
-public:
-    FakeGraph(bool bSeeking, HRESULT hr, LONGLONG frames)
-        : m_bSeeking(bSeeking), m_seeking(this, hr, frames)
-    {
-    }
-
-    STDMETHODIMP QueryInterface(REFIID riid, void **ppv) override
-    {
-        *ppv = nullptr;
-        if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IFilterGraph))
-            *ppv = static_cast<IFilterGraph *>(this);
-        else if (m_bSeeking && IsEqualIID(riid, IID_IMediaSeeking))
-            *ppv = static_cast<IMediaSeeking *>(&m_seeking);
-        if (*ppv == nullptr)
-            return E_NOINTERFACE;
-        AddRef();
-        return S_OK;
-    }
-    STDMETHODIMP_(ULONG) AddRef() override { return 2; }   // lives on the test's stack
-    STDMETHODIMP_(ULONG) Release() override { return 1; }
-    STDMETHODIMP AddFilter(IBaseFilter *, LPCWSTR) override { return E_NOTIMPL; }
-    STDMETHODIMP RemoveFilter(IBaseFilter *) override { return E_NOTIMPL; }
-    STDMETHODIMP EnumFilters(IEnumFilters **) override { return E_NOTIMPL; }
-    STDMETHODIMP FindFilterByName(LPCWSTR, IBaseFilter **) override { return E_NOTIMPL; }
-    STDMETHODIMP ConnectDirect(IPin *, IPin *, const AM_MEDIA_TYPE *) override { return E_NOTIMPL; }
-    STDMETHODIMP Reconnect(IPin *) override { return E_NOTIMPL; }
-    STDMETHODIMP Disconnect(IPin *) override { return E_NOTIMPL; }
-    STDMETHODIMP SetDefaultSyncSource() override { return E_NOTIMPL; }
-
-    const bool m_bSeeking;
-    ScriptedSeeking m_seeking;
-};
 }
 
 TEST_P(Position, IsTheSegmentStartPlusTheScaledStartOfTheLastCallbackSample) {
@@ -239,15 +181,19 @@ TEST_F(CallbackGraph, OnlyAPlainAnswerOfTheGraphStands) {
     for (const GraphCase &row : cases)
     {
         SCOPED_TRACE(row.name);
-        FakeGraph graph(row.bSeeking, row.hr, 1234);
+        CFakeGraph graph;
+        graph.m_bSeeking = row.bSeeking;
+        graph.m_hrConvert = row.hr;
+        graph.m_llConverted = 1234;
         // Membership swapped for the fake; the real graph takes the filter back below.
         ASSERT_EQ(m_filter->JoinFilterGraph(&graph, L"Fake"), S_OK);
         long frames = -1;
         EXPECT_EQ(m_properties->get_CurrentFramePosition(&frames), S_OK);
         EXPECT_EQ(frames, row.frame);
-        EXPECT_EQ(graph.m_seeking.m_bAskedForFrames, row.bSeeking);
+        EXPECT_EQ(graph.AskedForFrames(), row.bSeeking);
         ComPtr<IFilterGraph> real;
         ASSERT_EQ(m_graph->Builder()->QueryInterface(IID_IFilterGraph, real.PutVoid()), S_OK);
         ASSERT_EQ(m_filter->JoinFilterGraph(real.Get(), L"Callback"), S_OK);
+        EXPECT_EQ(graph.References(), 1);
     }
 }
