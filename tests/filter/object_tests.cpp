@@ -1,6 +1,7 @@
 // The filter as a COM object: its interfaces, their identity and delegation, its pins and name.
 #include "tests/filter/callback_graph.h"
 #include "tests/filter/formats_video_block.h"
+#include "tests/harness/counting_outer.h"
 
 #include <oleauto.h>
 
@@ -32,22 +33,6 @@ class FilterInterfaces : public CallbackGraph, public testing::WithParamInterfac
 {
 };
 
-// An outer unknown that counts what the aggregated filter's interfaces hand it.
-class CountingOuter : public IUnknown
-{
-public:
-    STDMETHODIMP QueryInterface(REFIID, void **ppv) override
-    {
-        ++m_cQueries;
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    STDMETHODIMP_(ULONG) AddRef() override { return static_cast<ULONG>(++m_cRef); }
-    STDMETHODIMP_(ULONG) Release() override { return static_cast<ULONG>(--m_cRef); }
-
-    LONG m_cRef = 1;
-    int m_cQueries = 0;
-};
 }
 
 TEST_P(FilterInterfaces, AnswersExactlyItsTable) {
@@ -87,7 +72,7 @@ TEST_F(CallbackGraph, CallbackInterfacesAreOneObjectOfTheFilter) {
 }
 
 TEST_F(CallbackGraph, AggregatedFilterDelegatesEveryInterfaceToTheOuterUnknown) {
-    CountingOuter outer;
+    CCountingOuter outer;
     HRESULT hr = S_OK;
     CUnknown *pInner = CVideoCallbackFilter::CreateInstance(&outer, &hr);
     ASSERT_NE(pInner, nullptr);
@@ -95,12 +80,12 @@ TEST_F(CallbackGraph, AggregatedFilterDelegatesEveryInterfaceToTheOuterUnknown) 
     IZNTCallback *pCallback = nullptr;
     ASSERT_EQ(pInner->NonDelegatingQueryInterface(IID_IZNTCallback, reinterpret_cast<void **>(&pCallback)),
               S_OK);
-    EXPECT_EQ(outer.m_cRef, 2);   // the reference the inner QueryInterface took went to the outer
+    EXPECT_EQ(outer.References(), 2);   // the reference the inner QueryInterface took went to the outer
     void *pv = nullptr;
     EXPECT_EQ(pCallback->QueryInterface(IID_IBaseFilter, &pv), E_NOINTERFACE);
-    EXPECT_EQ(outer.m_cQueries, 1);
+    EXPECT_EQ(outer.Queries(), 1);
     pCallback->Release();
-    EXPECT_EQ(outer.m_cRef, 1);
+    EXPECT_EQ(outer.References(), 1);
     // The inner object's own reference count ends it.
     pInner->NonDelegatingAddRef();
     pInner->NonDelegatingRelease();

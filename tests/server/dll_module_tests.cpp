@@ -10,6 +10,7 @@
 
 #include "baseclasses/comptr.h"
 #include "include/zntguids.h"
+#include "tests/harness/counting_outer.h"
 #include "tests/server/loaded_module.h"
 
 namespace
@@ -162,19 +163,6 @@ TEST_F(DllModule, EveryCallMakesANewFactoryWithOneReference) {
     }
 }
 
-// An outer object that counts the references its inner object's interfaces hand it.
-struct CCountingOuter : IUnknown
-{
-    LONG cRef = 1;
-    STDMETHODIMP QueryInterface(REFIID, void **ppv) override
-    {
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    STDMETHODIMP_(ULONG) AddRef() override { return static_cast<ULONG>(++cRef); }
-    STDMETHODIMP_(ULONG) Release() override { return static_cast<ULONG>(--cRef); }
-};
-
 TEST_F(DllModule, AggregationHandsOutTheInnerUnknownOnly) {
     ComPtr<IClassFactory> factory = FilterFactory();
     ASSERT_TRUE(factory);
@@ -185,16 +173,16 @@ TEST_F(DllModule, AggregationHandsOutTheInnerUnknownOnly) {
 
     ComPtr<IUnknown> inner;
     ASSERT_EQ(factory->CreateInstance(&outer, IID_IUnknown, inner.PutVoid()), S_OK);
-    EXPECT_EQ(outer.cRef, 1);
+    EXPECT_EQ(outer.References(), 1);
     // The inner unknown answers for itself; the interfaces it hands out count on the outer object.
     ComPtr<IUnknown> innerAgain;
     ASSERT_EQ(inner->QueryInterface(IID_IUnknown, innerAgain.PutVoid()), S_OK);
     EXPECT_EQ(innerAgain.Get(), inner.Get());
     IBaseFilter *pFilter = nullptr;
     ASSERT_EQ(inner->QueryInterface(IID_IBaseFilter, reinterpret_cast<void **>(&pFilter)), S_OK);
-    EXPECT_EQ(outer.cRef, 2);
+    EXPECT_EQ(outer.References(), 2);
     pFilter->Release();
-    EXPECT_EQ(outer.cRef, 1);
+    EXPECT_EQ(outer.References(), 1);
 }
 
 enum class UnloadAction

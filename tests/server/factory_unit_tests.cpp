@@ -5,23 +5,11 @@
 #include "baseclasses/class_factory.h"
 #include "baseclasses/comptr.h"
 #include "baseclasses/dll_entry.h"
+#include "tests/harness/counting_outer.h"
 #include "tests/server/test_table.h"
 
 namespace
 {
-// An outer object that is never asked anything: the factory must not call it.
-struct CNeverCalledOuter : IUnknown
-{
-    STDMETHODIMP QueryInterface(REFIID, void **ppv) override
-    {
-        ADD_FAILURE() << "outer QueryInterface called";
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    STDMETHODIMP_(ULONG) AddRef() override { return 2; }
-    STDMETHODIMP_(ULONG) Release() override { return 1; }
-};
-
 void *const kPoison = reinterpret_cast<void *>(0x5A5A5A5A);
 
 class FactoryUnit : public testing::Test
@@ -77,7 +65,7 @@ class FactoryCreation : public FactoryUnit, public testing::WithParamInterface<C
 TEST_P(FactoryCreation, AnswersAndCleansUp) {
     const CreationCase &c = GetParam();
     CTestObject::s_creation = c.creation;
-    CNeverCalledOuter outer;
+    CCountingOuter outer;
     void *pv = kPoison;
     const HRESULT hr = m_factory->CreateInstance(c.aggregated ? &outer : nullptr, *c.piid, &pv);
 
@@ -105,6 +93,9 @@ TEST_P(FactoryCreation, AnswersAndCleansUp) {
     }
     object.Reset();
     EXPECT_EQ(CTestObject::s_cDestroyed, c.objectMade ? 1 : 0);
+    // The factory never asks the outer object anything.
+    EXPECT_EQ(outer.Queries(), 0);
+    EXPECT_EQ(outer.References(), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(All, FactoryCreation, testing::ValuesIn(kCreationCases),
