@@ -1,6 +1,7 @@
 // CBaseFilter's own members on a filter outside any graph (and one inside Wine's graph): the
 // interfaces it answers, state, clock, graph membership, FindPin and the enumerators.
 #include "tests/baseclasses/test_in_place_filter.h"
+#include "tests/harness/case_name.h"
 #include "tests/harness/recording_sink.h"
 #include "tests/harness/test_graph.h"
 #include "tests/harness/video_type.h"
@@ -151,8 +152,7 @@ TEST_P(FindPinById, FindsOnlyThePinWithThatId) {
     EXPECT_EQ(found.Get(), static_cast<IPin *>(filter->GetPin(GetParam().iPin)));
 }
 
-INSTANTIATE_TEST_SUITE_P(All, FindPinById, testing::ValuesIn(kFindPinCases),
-                         [](const testing::TestParamInfo<FindPinCase> &info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(All, FindPinById, testing::ValuesIn(kFindPinCases), CaseName<FindPinCase>);
 
 TEST_F(BaseFilter, FindPinChecksItsPointers) {
     IPin *pPin = reinterpret_cast<IPin *>(1);

@@ -2,6 +2,7 @@
 // sharing and copying, the Transform verdicts, bypassed samples, state changes and their locks,
 // stream control passed downstream, and stopping or flushing while a sample is in Transform.
 #include "tests/baseclasses/graph_fixture.h"
+#include "tests/harness/case_name.h"
 
 #include <control.h>
 
@@ -94,8 +95,7 @@ TEST_P(InPlaceAllocators, SharesOneAllocatorOrCopiesWithAllProperties) {
     EXPECT_TRUE(samples[2].bSyncPoint);
 }
 
-INSTANTIATE_TEST_SUITE_P(All, InPlaceAllocators, testing::ValuesIn(kAllocatorCases),
-                         [](const testing::TestParamInfo<AllocatorCase> &info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(All, InPlaceAllocators, testing::ValuesIn(kAllocatorCases), CaseName<AllocatorCase>);
 
 TEST_F(InPlaceGraph, CopiesIntoDownstreamBuffersLargeEnoughForUpstreamSamples) {
     // Upstream's buffers are larger than the type needs; every byte of them must fit the copy.
@@ -160,8 +160,7 @@ TEST_P(InPlaceVerdicts, DeliverSkipOrReturnUpstream) {
     EXPECT_EQ(graph.CountEvents(EC_QUALITY_CHANGE), row.cQualityChanges);
 }
 
-INSTANTIATE_TEST_SUITE_P(All, InPlaceVerdicts, testing::ValuesIn(kVerdictCases),
-                         [](const testing::TestParamInfo<VerdictCase> &info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(All, InPlaceVerdicts, testing::ValuesIn(kVerdictCases), CaseName<VerdictCase>);
 
 TEST_F(InPlaceGraph, QualityChangeIsSentOnceMoreAfterTheNextPause) {
     ASSERT_EQ(BuildInPlace(MakeVideoType()), S_OK);

@@ -1,5 +1,6 @@
 // The connection protocol of the base pins, between the test source and sink without a graph:
 // type agreement, refusals that leave both ends unconnected, and the queries on a pin.
+#include "tests/harness/case_name.h"
 #include "tests/harness/push_source.h"
 #include "tests/harness/recording_sink.h"
 #include "tests/harness/video_type.h"
@@ -153,8 +154,7 @@ TEST_P(PinRefusals, FailAndLeaveBothEndsUnconnected) {
     ExpectUnconnected(sink->InputPin());
 }
 
-INSTANTIATE_TEST_SUITE_P(All, PinRefusals, testing::ValuesIn(kRefusals),
-                         [](const testing::TestParamInfo<RefusalCase> &info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(All, PinRefusals, testing::ValuesIn(kRefusals), CaseName<RefusalCase>);
 
 TEST_F(PinConnection, FailedCompletionUndoesTheReceiversEndToo) {
     RecordingSinkOptions refusing;

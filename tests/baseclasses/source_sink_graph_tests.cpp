@@ -1,6 +1,7 @@
 // The test source and sink in Wine's filter graph: what the harness promises the other test
 // programs, and the base pins' streaming, segment, end-of-stream and flushing paths.
 #include "tests/baseclasses/graph_fixture.h"
+#include "tests/harness/case_name.h"
 
 #include <ostream>
 #include <string>
@@ -214,6 +215,5 @@ TEST_P(VideoTypes, ConnectThroughAnInPlaceFilterAndStreamUnchanged) {
     EXPECT_EQ(sink->Samples()[0].bytes.size(), VideoImageBytes(GetParam().spec));
 }
 
-INSTANTIATE_TEST_SUITE_P(All, VideoTypes, testing::ValuesIn(kTypeCases),
-                         [](const testing::TestParamInfo<TypeCase> &info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(All, VideoTypes, testing::ValuesIn(kTypeCases), CaseName<TypeCase>);
 }

@@ -2,6 +2,7 @@
 // only; teardown while a call is queued or running; the start time closed for a destroyed filter;
 // a call whose message can never arrive given back.
 #include "tests/callback/apc_fixture.h"
+#include "tests/harness/case_name.h"
 
 #include <ostream>
 #include <string>
@@ -191,7 +192,7 @@ TEST_P(ShutdownWhileQueued, CancelsTheCallAndGivesEverythingBack) {
 }
 
 INSTANTIATE_TEST_SUITE_P(All, ShutdownWhileQueued, testing::ValuesIn(kShutdownThreads),
-                         [](const testing::TestParamInfo<ShutdownThread> &info) { return std::string(info.param.name); });
+                         CaseName<ShutdownThread>);
 
 TEST_F(ApcTeardown, ShutdownFromInsideAPostedReceiveProc) {
     OwnerThread owner;

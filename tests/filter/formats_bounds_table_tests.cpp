@@ -5,6 +5,7 @@
 #include "filter/video_format.h"
 #include "filter/zant_common.h"
 #include "tests/filter/formats_video_block.h"
+#include "tests/harness/case_name.h"
 #include "tests/harness/guarded_format.h"
 
 #include <dvdmedia.h>

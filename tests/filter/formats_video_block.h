@@ -3,9 +3,7 @@
 #pragma once
 
 #include <dshow.h>
-#include <gtest/gtest.h>
 
-#include <string>
 #include <vector>
 
 enum class Masks { None, Rgb555, Rgb565, Rgb888, Bgr888 };
@@ -44,10 +42,3 @@ VIDEOINFOHEADER &VideoInfoHeaderOf(std::vector<BYTE> &block);
 // A record over the block (not owning it): MEDIATYPE_Video, the subtype, the format type.
 AM_MEDIA_TYPE MediaTypeOver(std::vector<BYTE> &block, const GUID &subtype,
                             const GUID &formattype = FORMAT_VideoInfo);
-
-// Names the instances of a parameterised test after the rows' name field.
-template <class Case>
-std::string CaseName(const testing::TestParamInfo<Case> &info)
-{
-    return info.param.name;
-}

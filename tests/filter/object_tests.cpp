@@ -1,6 +1,6 @@
 // The filter as a COM object: its interfaces, their identity and delegation, its pins and name.
 #include "tests/filter/callback_graph.h"
-#include "tests/filter/formats_video_block.h"
+#include "tests/harness/case_name.h"
 #include "tests/harness/counting_outer.h"
 
 #include <oleauto.h>

@@ -10,6 +10,7 @@
 
 #include "baseclasses/comptr.h"
 #include "include/zntguids.h"
+#include "tests/harness/case_name.h"
 #include "tests/harness/counting_outer.h"
 #include "tests/server/loaded_module.h"
 
@@ -149,7 +150,7 @@ TEST_P(DllClassObject, AnswersTheRequest) {
 }
 
 INSTANTIATE_TEST_SUITE_P(All, DllClassObject, testing::ValuesIn(kClassObjectCases),
-                         [](const testing::TestParamInfo<ClassObjectCase> &info) { return info.param.name; });
+                         CaseName<ClassObjectCase>);
 
 TEST_F(DllModule, EveryCallMakesANewFactoryWithOneReference) {
     ComPtr<IClassFactory> first = FilterFactory();

@@ -5,6 +5,7 @@
 #include "baseclasses/class_factory.h"
 #include "baseclasses/comptr.h"
 #include "baseclasses/dll_entry.h"
+#include "tests/harness/case_name.h"
 #include "tests/harness/counting_outer.h"
 #include "tests/server/test_table.h"
 
@@ -98,8 +99,7 @@ TEST_P(FactoryCreation, AnswersAndCleansUp) {
     EXPECT_EQ(outer.References(), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(All, FactoryCreation, testing::ValuesIn(kCreationCases),
-                         [](const testing::TestParamInfo<CreationCase> &info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(All, FactoryCreation, testing::ValuesIn(kCreationCases), CaseName<CreationCase>);
 
 TEST_F(FactoryUnit, NullResultPointerIsRefusedBeforeCreating) {
     EXPECT_EQ(m_factory->CreateInstance(nullptr, IID_IUnknown, nullptr), E_POINTER);

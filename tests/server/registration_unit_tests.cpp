@@ -10,6 +10,7 @@
 
 #include "baseclasses/dll_setup.h"
 #include "server/registration.h"
+#include "tests/harness/case_name.h"
 #include "tests/server/fake_filter_mapper.h"
 #include "tests/server/registry_dump.h"
 #include "tests/server/test_table.h"
@@ -166,7 +167,7 @@ TEST_P(SetupRegistrationResults, FollowTheMapperAnswers) {
 }
 
 INSTANTIATE_TEST_SUITE_P(All, SetupRegistrationResults, testing::ValuesIn(kMapperCases),
-                         [](const testing::TestParamInfo<MapperCase> &info) { return info.param.name; });
+                         CaseName<MapperCase>);
 
 TEST_F(SetupRegistration, NoMapperAtAllFailsAfterTheServerKeysAndKeepsThemOnUnregister) {
     EXPECT_EQ(AMovieDllRegisterServer2(TRUE), REGDB_E_CLASSNOTREG);
