@@ -22,6 +22,9 @@ protected:
     static constexpr LONG kBitCount = 24;
     static constexpr LONG kSize = 320 * 240 * 3;
     static constexpr LONG kTopDown = 1;
+    // A sample's start, and an earlier one that the start time target holds before.
+    static constexpr REFERENCE_TIME kSampleStart = 4'000'000;
+    static constexpr REFERENCE_TIME kEarlierStart = 1'000'000;
 
     // A frame of the fixture's picture size (the callback reads all of it), timed from rtStart.
     class Sample : public CFakeSample

@@ -9,9 +9,6 @@
 namespace
 {
 
-constexpr REFERENCE_TIME kSampleStart = 4'000'000;
-constexpr REFERENCE_TIME kEarlierStart = 1'000'000;
-
 bool CallQueuedForThisThread()
 {
     MSG msg;

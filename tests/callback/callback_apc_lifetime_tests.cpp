@@ -11,9 +11,6 @@
 namespace
 {
 
-constexpr REFERENCE_TIME kSampleStart = 4'000'000;
-constexpr REFERENCE_TIME kEarlierStart = 1'000'000;
-
 // Kernel handles open in the process: Wine hands them out densely from the bottom.
 int OpenHandles()
 {

@@ -9,10 +9,7 @@ std::string PathName(const testing::TestParamInfo<CallPath> &info)
 
 std::vector<BYTE> Picture(const VideoTypeSpec &spec, BYTE seed)
 {
-    std::vector<BYTE> bytes(VideoImageBytes(spec));
-    for (size_t i = 0; i < bytes.size(); ++i)
-        bytes[i] = static_cast<BYTE>(seed + i);
-    return bytes;
+    return PushFrame::Filled(VideoImageBytes(spec), seed).bytes;
 }
 
 PushFrame FrameOf(std::vector<BYTE> bytes)
