@@ -28,7 +28,8 @@ DWORD TouchFrame(const BYTE *pData, size_t cb, TouchMode mode)
     return sum;
 }
 
-CBenchUserCallback::CBenchUserCallback(HRESULT hrVerdict, TouchMode touch) : m_hrVerdict(hrVerdict), m_touch(touch)
+CBenchUserCallback::CBenchUserCallback(HRESULT hrVerdict, TouchMode touch)
+    : m_hrVerdict(hrVerdict), m_touch(touch)
 {
 }
 

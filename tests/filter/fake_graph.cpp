@@ -13,8 +13,8 @@ STDMETHODIMP CFakeGraph::QueryInterface(REFIID riid, void **ppv)
     return COwnedComObject<IFilterGraph>::QueryInterface(riid, ppv);
 }
 
-STDMETHODIMP CFakeGraph::CSeeking::ConvertTimeFormat(LONGLONG *pTarget, const GUID *pTargetFormat, LONGLONG Source,
-                                                     const GUID *pSourceFormat)
+STDMETHODIMP CFakeGraph::CSeeking::ConvertTimeFormat(LONGLONG *pTarget, const GUID *pTargetFormat,
+                                                     LONGLONG Source, const GUID *pSourceFormat)
 {
     m_pGraph->m_pTargetFormat = pTargetFormat;
     m_pGraph->m_pSourceFormat = pSourceFormat;

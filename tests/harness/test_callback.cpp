@@ -3,6 +3,11 @@
 #include <new>
 #include <utility>
 
+namespace
+{
+constexpr HRESULT kPass = VDCALBK_ERR_OK;
+}
+
 std::atomic<LONG> CTestCallback::s_cLive{0};
 
 ComPtr<CTestCallback> CTestCallback::Create(Script script)
@@ -71,7 +76,7 @@ STDMETHODIMP CTestCallback::ReceiveProc(long pData, long lWidth, long lHeight, l
     }
     m_evEntered.Set();
     m_evGate.Wait(m_dwHoldMs);
-    const HRESULT hr = m_script ? m_script(index, pBytes, call) : static_cast<HRESULT>(VDCALBK_ERR_OK);
+    const HRESULT hr = m_script ? m_script(index, pBytes, call) : kPass;
     m_cRefAtReturn = References();
     ++m_cReturns;
     return hr;
@@ -85,6 +90,6 @@ CTestCallback::Script Answering(HRESULT hr)
 CTestCallback::Script Verdicts(std::vector<HRESULT> verdicts)
 {
     return [verdicts = std::move(verdicts)](int index, BYTE *, const CallbackCall &) {
-        return index < static_cast<int>(verdicts.size()) ? verdicts[index] : static_cast<HRESULT>(VDCALBK_ERR_OK);
+        return index < static_cast<int>(verdicts.size()) ? verdicts[index] : kPass;
     };
 }
