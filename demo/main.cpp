@@ -116,14 +116,12 @@ int RunDemo(const DemoOptions &options)
 
     ComPtr<IZNTCallback> properties;
     hr = filter->QueryInterface(IID_IZNTCallback, properties.PutVoid());
-    auto *pCallback = new CDemoCallback;
+    ComPtr<CDemoCallback> callback;
+    callback.Attach(new (std::nothrow) CDemoCallback);   // created with one reference
     if (SUCCEEDED(hr))
-        hr = properties->put_ReceiveProcObj(pCallback);
+        hr = callback ? properties->put_ReceiveProcObj(callback.Get()) : E_OUTOFMEMORY;
     if (FAILED(hr))
-    {
-        pCallback->Release();
         return std::fprintf(stderr, "zntdemo: cannot install the callback (0x%08lX)\n", hr), 1;
-    }
 
     std::vector<BYTE> pattern(imageBytes);
     for (long i = 0; i < options.frames; ++i)
@@ -149,16 +147,15 @@ int RunDemo(const DemoOptions &options)
     std::printf("ZANT Video Callback Filter demo: %ldx%ld, %d bits, %ld frames\n", options.width,
                 options.height, options.bits, options.frames);
     std::printf("  callback thread:  %s\n",
-                pCallback->ThreadId() == GetCurrentThreadId() ? "main thread (posted calls)" : "other");
-    std::printf("  frames offered:   %ld\n", pCallback->Offered());
-    std::printf("  passed:           %ld\n", pCallback->Passed());
-    std::printf("  dropped:          %ld\n", pCallback->Dropped());
-    std::printf("  repeated:         %ld\n", pCallback->Repeated());
+                callback->ThreadId() == GetCurrentThreadId() ? "main thread (posted calls)" : "other");
+    std::printf("  frames offered:   %ld\n", callback->Offered());
+    std::printf("  passed:           %ld\n", callback->Passed());
+    std::printf("  dropped:          %ld\n", callback->Dropped());
+    std::printf("  repeated:         %ld\n", callback->Repeated());
     std::printf("  written:          %ld\n", sink->FramesWritten());
     std::printf("  final position:   %.3f s, frame %ld\n", seconds, frameNumber);
     std::printf("  pictures:         %s\\frame_*.bmp\n", folder);
-    const bool ok = completed && sink->WriteFailures() == 0 && pCallback->Offered() == options.frames;
-    pCallback->Release();
+    const bool ok = completed && sink->WriteFailures() == 0 && callback->Offered() == options.frames;
     if (!ok)
         std::fprintf(stderr, "zntdemo: the stream did not complete\n");
     return ok ? 0 : 1;
