@@ -22,7 +22,7 @@
 enum class CallPath { Direct, Posted };
 std::string PathName(const testing::TestParamInfo<CallPath> &info);
 
-// A picture of the spec's image size whose byte i is seed + i (mod 256).
+// A picture of m_spec's image size whose byte i is seed + i (mod 256).
 std::vector<BYTE> Picture(const VideoTypeSpec &spec, BYTE seed);
 // A frame of these bytes, untimed.
 PushFrame FrameOf(std::vector<BYTE> bytes);
@@ -36,7 +36,7 @@ protected:
     // Lets go of the graph and every filter, as an application would; posted calls may remain.
     void ReleaseAll();
 
-    // The three filters in a graph, connected, stopped; the source streams the spec's type (or mt).
+    // The three filters in a graph, connected, stopped; the source streams m_spec's type (or mt).
     HRESULT Build(const VideoTypeSpec &spec = {}, const PushSourceOptions &source = {},
                   const RecordingSinkOptions &sink = {});
     HRESULT Build(const CMediaType &mt, const PushSourceOptions &source = {},
