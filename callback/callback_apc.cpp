@@ -97,12 +97,53 @@ void CCallbackApc::Destroy()
         m_pCallback = nullptr;
         m_pSample = nullptr;
         m_pBufferOwner = nullptr;
-        if (PostMessageA(m_hwnd.Get(), WM_APC_CLOSE, 0, reinterpret_cast<LPARAM>(this)))
+        const HWND hwnd = m_hwnd.Get();
+        const bool bWatched = WatchOwnerThread();
+        // From here on the object may be freed by the owner thread or by the end of that thread.
+        if (PostMessageA(hwnd, WM_APC_CLOSE, 0, reinterpret_cast<LPARAM>(this)) || bWatched)
             return;
         // The owner thread has ended, and the system has destroyed its window.
         m_hwnd.Release();
     }
     delete this;
+}
+
+bool CCallbackApc::WatchOwnerThread()
+{
+    m_hOwnerThread.Reset(OpenThread(SYNCHRONIZE, FALSE, m_dwOwnerThreadId));
+    if (!m_hOwnerThread)
+        return false;
+    // The wait's callback takes m_cs before it reads m_hThreadWait, so it sees the stored handle.
+    CAutoLock lock(&m_cs);
+    return RegisterWaitForSingleObject(&m_hThreadWait, m_hOwnerThread.Get(), OnOwnerThreadEnded, this, INFINITE,
+                                       WT_EXECUTEONLYONCE) != FALSE;
+}
+
+void CCallbackApc::CloseOnOwnerThread()
+{
+    // The owner thread is alive (it runs this), so the end-of-thread wait cannot have claimed us.
+    if (InterlockedExchange(&m_lClosing, 1) != 0)
+        return;
+    if (m_hThreadWait != nullptr)
+        UnregisterWaitEx(m_hThreadWait, INVALID_HANDLE_VALUE);   // no callback of it can be running
+    delete this;
+}
+
+void CALLBACK CCallbackApc::OnOwnerThreadEnded(void *pContext, BOOLEAN)
+{
+    auto *pApc = static_cast<CCallbackApc *>(pContext);
+    if (InterlockedExchange(&pApc->m_lClosing, 1) != 0)
+        return;
+    HANDLE hWait = nullptr;
+    {
+        CAutoLock lock(&pApc->m_cs);
+        hWait = pApc->m_hThreadWait;
+    }
+    // Not waiting for this very callback to return: it is the one running.
+    UnregisterWaitEx(hWait, nullptr);
+    // The window went with its thread.
+    pApc->m_hwnd.Release();
+    delete pApc;
 }
 
 void CCallbackApc::Shutdown()
@@ -306,6 +347,6 @@ LRESULT CALLBACK CCallbackApc::ApcWndProc(HWND hwnd, UINT uMsg, WPARAM wParam, L
     if (uMsg == WM_APC_CALL)
         pApc->HandlePostedCall();
     else
-        delete pApc;
+        pApc->CloseOnOwnerThread();
     return 0;
 }

@@ -60,6 +60,9 @@ private:
     HRESULT Deliver(IMediaSample *pSample, LONG lWidth, LONG lHeight, LONG lBitCount, LONG lSize, LONG bTopDown);
     void GiveUpPostedCall(bool bOnlyIfLost);
     void Destroy();
+    bool WatchOwnerThread();
+    void CloseOnOwnerThread();
+    static void CALLBACK OnOwnerThreadEnded(void *pContext, BOOLEAN bTimedOut);
     void CreateHiddenWindow();
 
     ComPtr<IUnknown> m_pBufferOwner;   // declared first: released after m_pSample
@@ -81,6 +84,12 @@ private:
     LONG m_lSize = 0;
     LONG m_bTopDown = 0;
     UniqueWindow m_hwnd;
+    // After a last release off the owner thread: a wait on the owner thread, because when that
+    // thread ends before it handles the close message, its window and the message go with it.
+    // Whoever claims m_lClosing first (the close message or the end of the thread) frees the object.
+    UniqueKernelHandle m_hOwnerThread;
+    HANDLE m_hThreadWait = nullptr;   // set under m_cs
+    LONG m_lClosing = 0;
     DWORD m_dwOwnerThreadId;
     HINSTANCE m_hInstance;
     std::atomic<REFERENCE_TIME> *m_prtLastSampleStart = nullptr;

@@ -264,6 +264,32 @@ TEST_F(ApcTeardown, LastReleaseAfterTheOwnerThreadEndedFreesAtOnce) {
     EXPECT_EQ(LiveMarshallers(), 0);
 }
 
+// The close message of a last release off the owner thread is lost when that thread ends before
+// it dispatches: the end of the thread frees the marshaller instead.
+TEST_F(ApcTeardown, OwnerThreadEndingBeforeItsCloseMessageStillFreesIt) {
+    auto callback = CTestCallback::Create();
+    CAMEvent created(TRUE), released(TRUE);
+    CCallbackApc *pApc = nullptr;
+    {
+        WorkerThread owner([&] {
+            pApc = NewApc(callback.Get());
+            created.Set();
+            released.Wait();   // ends without dispatching a message
+        });
+        EXPECT_TRUE(created.Wait(10000));
+        if (pApc != nullptr)
+        {
+            EXPECT_EQ(pApc->Release(), 0);
+            EXPECT_EQ(callback->References(), 1) << "the callback is given back at once";
+        }
+        released.Set();
+    }
+    // The thread pool's wait on the ended thread frees it; nothing signals that moment.
+    for (int i = 0; i < 500 && LiveMarshallers() != 0; ++i)
+        Sleep(10);
+    EXPECT_EQ(LiveMarshallers(), 0);
+}
+
 TEST_F(ApcTeardown, DetachStartTimeKeepsALateCallFromWriting) {
     auto callback = CTestCallback::Create();
     Sample sample(kSampleStart);
