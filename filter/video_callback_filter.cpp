@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <memory>
 #include <new>
 
 namespace
@@ -87,21 +88,19 @@ CBasePin *CVideoCallbackFilter::GetPin(int n)
 
 bool CVideoCallbackFilter::CreatePins()
 {
+    // Both pins or none, and published only when both are good: GetPin's first test is unlocked.
     HRESULT hr = S_OK;
-    m_pInput = new (std::nothrow) CVideoCallbackInputPin(nullptr, this, &hr, L"Input");
-    if (m_pInput != nullptr && SUCCEEDED(hr))
-    {
-        hr = S_OK;
-        m_pOutput = new (std::nothrow) CVideoCallbackOutputPin(nullptr, this, &hr, L"Output");
-        if (m_pOutput != nullptr && SUCCEEDED(hr))
-            return true;
-    }
-    // Both pins or none.
-    delete m_pInput;
-    delete m_pOutput;
-    m_pInput = nullptr;
-    m_pOutput = nullptr;
-    return false;
+    std::unique_ptr<CVideoCallbackInputPin> input(
+        new (std::nothrow) CVideoCallbackInputPin(nullptr, this, &hr, L"Input"));
+    if (!input || FAILED(hr))
+        return false;
+    std::unique_ptr<CVideoCallbackOutputPin> output(
+        new (std::nothrow) CVideoCallbackOutputPin(nullptr, this, &hr, L"Output"));
+    if (!output || FAILED(hr))
+        return false;
+    m_pInput = input.release();
+    m_pOutput = output.release();
+    return true;
 }
 
 HRESULT CVideoCallbackFilter::CheckInputType(const CMediaType *pmtIn)
@@ -169,6 +168,7 @@ HRESULT CVideoCallbackFilter::CompleteInputConnect()
         !IsSameMediaType(mtIn, m_pOutput->CurrentMediaType()))
         DisconnectOutput();
     m_wInputBitCount = pvi != nullptr ? pvi->bmiHeader.biBitCount : 0;
+    m_rtInputFrameDuration = GetAvgTimePerFrame(&mtIn);
     return S_OK;
 }
 
@@ -190,6 +190,7 @@ HRESULT CVideoCallbackFilter::BreakConnect(PIN_DIRECTION direction)
     {
         DisconnectOutput();
         m_wInputBitCount = 0;
+        m_rtInputFrameDuration = DEFAULT_FRAME_DURATION;
     }
     // The last-frame buffer stays until the next output connection or the filter's end.
     return S_OK;

@@ -9,6 +9,7 @@
 #include "automation/callback_properties.h"
 #include "baseclasses/streams.h"
 #include "baseclasses/unique_handle.h"
+#include "filter/position_math.h"
 #include "filter/zant_common.h"
 #include "zntcallback.h"
 
@@ -102,4 +103,7 @@ private:
     std::atomic<REFERENCE_TIME> m_rtLastSampleStart{0};
     std::atomic<double> m_dRate{1.0};
     std::atomic<REFERENCE_TIME> m_rtSegmentStart{0};
+    // The input connection's AvgTimePerFrame, kept at connection time: client threads read the
+    // frame duration while the input type may be freed by a reconnection.
+    std::atomic<REFERENCE_TIME> m_rtInputFrameDuration{DEFAULT_FRAME_DURATION};
 };

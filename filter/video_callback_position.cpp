@@ -28,7 +28,6 @@ void CVideoCallbackFilter::ComputeFramePosition(LONG *pFrames)
 
 REFERENCE_TIME CVideoCallbackFilter::GetFrameDuration() const
 {
-    if (m_pInput == nullptr)
-        return DEFAULT_FRAME_DURATION;
-    return GetAvgTimePerFrame(&m_pInput->CurrentMediaType());
+    // 333333 without an input pin or connection; set and reset with the input connection.
+    return m_rtInputFrameDuration.load();
 }

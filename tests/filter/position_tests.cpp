@@ -115,6 +115,8 @@ TEST_F(CallbackGraph, FrameDurationComesFromTheConnectedInput) {
     m_pFilter = nullptr;
     ASSERT_EQ(Build(VideoTypeSpec{.avgTimePerFrame = 400000}), S_OK);
     EXPECT_EQ(m_pFilter->GetFrameDuration(), 400000);
+    ASSERT_EQ(m_graph->Builder()->Disconnect(m_input.Get()), S_OK);
+    EXPECT_EQ(m_pFilter->GetFrameDuration(), 333333);   // disconnected again
 }
 
 namespace
