@@ -127,12 +127,12 @@ void PrintSummary(const std::map<BenchConfig, BenchFigures> &rows, double usCopy
 
 bool RunFormat(const BenchOptions &options, const BenchFormat &format)
 {
-    VideoTypeSpec spec;
-    spec.width = format.width;
-    spec.height = format.height;
-    spec.bitCount = static_cast<WORD>(format.bits);
-    const CMediaType mt = MakeVideoType(spec);
-    const DWORD cbImage = VideoImageBytes(spec);
+    VideoShape shape;
+    shape.width = format.width;
+    shape.height = format.height;
+    shape.bitCount = static_cast<WORD>(format.bits);
+    const CMediaType mt = MakeVideoType(shape);
+    const DWORD cbImage = VideoImageBytes(shape);
     const std::string name = FormatName(format);
 
     const double usCopy = PrintMemcpy(name, cbImage, options.settings.cRepeats, MemcpyCache::Hot);

@@ -89,13 +89,13 @@ bool RunUntilComplete(IMediaEventEx *pEvents)
 
 int RunDemo(const DemoOptions &options)
 {
-    VideoTypeSpec spec;
-    spec.width = options.width;
-    spec.height = options.height;
-    spec.bitCount = static_cast<WORD>(options.bits);
-    spec.avgTimePerFrame = kFrameTime;
-    const CMediaType mt = MakeVideoType(spec);
-    const DWORD imageBytes = VideoImageBytes(spec);
+    VideoShape shape;
+    shape.width = options.width;
+    shape.height = options.height;
+    shape.bitCount = static_cast<WORD>(options.bits);
+    shape.avgTimePerFrame = kFrameTime;
+    const CMediaType mt = MakeVideoType(shape);
+    const DWORD imageBytes = VideoImageBytes(shape);
 
     CreateDirectoryA(options.out.c_str(), nullptr);
     char folder[MAX_PATH];

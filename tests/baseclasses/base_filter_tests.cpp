@@ -195,7 +195,7 @@ TEST_F(BaseFilter, PinEnumeratorWalksSkipsResetsAndClones) {
 
 TEST(MediaTypeEnumerator, HandsOutCopiesOfTheProposalsInOrder) {
     {
-        VideoTypeSpec wide;
+        VideoShape wide;
         wide.width = 64;
         RecordingSinkOptions options;
         options.proposals = {MakeVideoType(), MakeVideoType(wide)};

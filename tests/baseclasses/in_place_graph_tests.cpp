@@ -59,7 +59,7 @@ TEST_P(InPlaceAllocators, SharesOneAllocatorOrCopiesWithAllProperties) {
     EXPECT_EQ(source->Allocator().Get() == sink->Allocator().Get(), row.bShared);
     EXPECT_EQ(sink->ReadOnly(), row.bShared && row.bSourceReadOnly);
 
-    VideoTypeSpec topDown;
+    VideoShape topDown;
     topDown.height = -topDown.height;
     const CMediaType attached = MakeVideoType(topDown);
     PushFrame marked = VideoFrame(40);
@@ -329,7 +329,7 @@ TEST_F(InPlaceGraph, SeekingWithoutUpstreamSaysNotConnected) {
 }
 
 TEST_F(InPlaceGraph, PinsOfferThePeerTypesAndTheFilterProposesNone) {
-    VideoTypeSpec proposal;
+    VideoShape proposal;
     proposal.width = 64;
     RecordingSinkOptions sinkOptions;
     sinkOptions.proposals = {MakeVideoType(proposal)};
@@ -387,7 +387,7 @@ TEST_F(InPlaceGraph, NewInputTypeReconnectsTheOutputWithIt) {
     ComPtr<IPin> input = FindPinOf(filter.Get(), PINDIR_INPUT, false);
     ASSERT_EQ(graph.Builder()->Disconnect(source->OutputPin()), S_OK);
     ASSERT_EQ(graph.Builder()->Disconnect(input.Get()), S_OK);
-    VideoTypeSpec wider;
+    VideoShape wider;
     wider.width = 64;
     const CMediaType mtNew = MakeVideoType(wider);
     ASSERT_EQ(graph.ConnectPins(source->OutputPin(), input.Get(), &mtNew), S_OK);

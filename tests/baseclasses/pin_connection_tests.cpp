@@ -55,10 +55,10 @@ protected:
 
     static CMediaType Video(LONG width, WORD bitCount = 24)
     {
-        VideoTypeSpec spec;
-        spec.width = width;
-        spec.bitCount = bitCount;
-        return MakeVideoType(spec);
+        VideoShape shape;
+        shape.width = width;
+        shape.bitCount = bitCount;
+        return MakeVideoType(shape);
     }
 
     const CMediaType mtA = Video(32);

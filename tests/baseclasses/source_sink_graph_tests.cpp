@@ -47,7 +47,7 @@ TEST_F(SourceSinkGraph, DeliversFramesInOrderWithTheirBytesTimesAndFlags) {
 }
 
 TEST_F(SourceSinkGraph, TypeAttachedToOneSampleReachesTheSinkWithThatSampleOnly) {
-    VideoTypeSpec topDown;
+    VideoShape topDown;
     topDown.height = -topDown.height;
     const CMediaType attached = MakeVideoType(topDown);
     ASSERT_EQ(BuildSourceSink(MakeVideoType()), S_OK);
@@ -62,7 +62,7 @@ TEST_F(SourceSinkGraph, TypeAttachedToOneSampleReachesTheSinkWithThatSampleOnly)
 }
 
 TEST_F(SourceSinkGraph, AttachedTypeTheSinkRefusesIsRejectedUndelivered) {
-    VideoTypeSpec other;
+    VideoShape other;
     other.bitCount = 32;
     RecordingSinkOptions picky;
     const CMediaType connected = MakeVideoType();
@@ -159,7 +159,7 @@ INSTANTIATE_TEST_SUITE_P(Graphs, StreamControl, testing::Bool(), [](const testin
 struct TypeCase
 {
     const char *name;
-    VideoTypeSpec spec;
+    VideoShape shape;
 };
 
 void PrintTo(const TypeCase &row, std::ostream *os)
@@ -167,31 +167,31 @@ void PrintTo(const TypeCase &row, std::ostream *os)
     *os << row.name;
 }
 
-VideoTypeSpec Spec(WORD bitCount, LONG height = 16, DWORD compression = BI_RGB)
+VideoShape Shape(WORD bitCount, LONG height = 16, DWORD compression = BI_RGB)
 {
-    VideoTypeSpec spec;
-    spec.bitCount = bitCount;
-    spec.height = height;
-    spec.compression = compression;
-    return spec;
+    VideoShape shape;
+    shape.bitCount = bitCount;
+    shape.height = height;
+    shape.compression = compression;
+    return shape;
 }
 
-VideoTypeSpec WithFormat(VideoTypeSpec spec, DWORD clrUsed, DWORD trailingBytes, DWORD cutFormatTo)
+VideoShape WithFormat(VideoShape shape, DWORD clrUsed, DWORD trailingBytes, DWORD cutFormatTo)
 {
-    spec.clrUsed = clrUsed;
-    spec.trailingBytes = trailingBytes;
-    spec.cutFormatTo = cutFormatTo;
-    return spec;
+    shape.clrUsed = clrUsed;
+    shape.trailingBytes = trailingBytes;
+    shape.cutFormatTo = cutFormatTo;
+    return shape;
 }
 
 const TypeCase kTypeCases[] = {
-    {"Rgb24", Spec(24)},
-    {"Rgb32TopDown", Spec(32, -16)},
-    {"Rgb8FullPalette", Spec(8)},
-    {"Rgb8SixteenColours", WithFormat(Spec(8), 16, 0, 0)},
-    {"Rgb565Masks", Spec(16, 16, BI_BITFIELDS)},
-    {"TrailingBytes", WithFormat(Spec(24), 0, 37, 0)},
-    {"FormatCutShort", WithFormat(Spec(8), 0, 0, sizeof(VIDEOINFOHEADER) + 10)},
+    {"Rgb24", Shape(24)},
+    {"Rgb32TopDown", Shape(32, -16)},
+    {"Rgb8FullPalette", Shape(8)},
+    {"Rgb8SixteenColours", WithFormat(Shape(8), 16, 0, 0)},
+    {"Rgb565Masks", Shape(16, 16, BI_BITFIELDS)},
+    {"TrailingBytes", WithFormat(Shape(24), 0, 37, 0)},
+    {"FormatCutShort", WithFormat(Shape(8), 0, 0, sizeof(VIDEOINFOHEADER) + 10)},
 };
 
 class VideoTypes : public GraphFixture, public testing::WithParamInterface<TypeCase>
@@ -200,19 +200,19 @@ class VideoTypes : public GraphFixture, public testing::WithParamInterface<TypeC
 
 // The whole format block travels: palettes, masks, padding and cut blocks arrive byte for byte.
 TEST_P(VideoTypes, ConnectThroughAnInPlaceFilterAndStreamUnchanged) {
-    const CMediaType mt = MakeVideoType(GetParam().spec);
+    const CMediaType mt = MakeVideoType(GetParam().shape);
     ASSERT_EQ(BuildInPlace(mt), S_OK);
     AM_MEDIA_TYPE connected{};
     ASSERT_EQ(sink->InputPin()->ConnectionMediaType(&connected), S_OK);
     const CMediaType atSink(connected);
     FreeMediaType(connected);
     EXPECT_TRUE(atSink == mt);
-    EXPECT_EQ(atSink.lSampleSize, VideoImageBytes(GetParam().spec));
+    EXPECT_EQ(atSink.lSampleSize, VideoImageBytes(GetParam().shape));
 
     ASSERT_EQ(graph.Run(), S_OK);
-    ASSERT_TRUE(PushAndWait({PushFrame::Filled(VideoImageBytes(GetParam().spec), 4)}));
+    ASSERT_TRUE(PushAndWait({PushFrame::Filled(VideoImageBytes(GetParam().shape), 4)}));
     ASSERT_TRUE(sink->WaitForSamples(1));
-    EXPECT_EQ(sink->Samples()[0].bytes.size(), VideoImageBytes(GetParam().spec));
+    EXPECT_EQ(sink->Samples()[0].bytes.size(), VideoImageBytes(GetParam().shape));
 }
 
 INSTANTIATE_TEST_SUITE_P(All, VideoTypes, testing::ValuesIn(kTypeCases), CaseName<TypeCase>);

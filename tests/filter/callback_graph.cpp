@@ -7,9 +7,9 @@ std::string PathName(const testing::TestParamInfo<CallPath> &info)
     return info.param == CallPath::Direct ? "Direct" : "Posted";
 }
 
-std::vector<BYTE> Picture(const VideoTypeSpec &spec, BYTE seed)
+std::vector<BYTE> Picture(const VideoShape &shape, BYTE seed)
 {
-    return PushFrame::Filled(VideoImageBytes(spec), seed).bytes;
+    return PushFrame::Filled(VideoImageBytes(shape), seed).bytes;
 }
 
 PushFrame FrameOf(std::vector<BYTE> bytes)
@@ -19,9 +19,9 @@ PushFrame FrameOf(std::vector<BYTE> bytes)
     return frame;
 }
 
-std::vector<BYTE> RowOf(const std::vector<BYTE> &picture, const VideoTypeSpec &spec, LONG row)
+std::vector<BYTE> RowOf(const std::vector<BYTE> &picture, const VideoShape &shape, LONG row)
 {
-    const DWORD stride = VideoRowBytes(spec.width, spec.bitCount);
+    const DWORD stride = VideoRowBytes(shape.width, shape.bitCount);
     const auto first = picture.begin() + static_cast<std::ptrdiff_t>(stride) * row;
     return std::vector<BYTE>(first, first + stride);
 }
@@ -66,11 +66,11 @@ HRESULT CallbackGraph::AddUnconnected(const CMediaType &mt, const PushSourceOpti
     return m_graph->Add(m_sink.Get(), L"Sink");
 }
 
-HRESULT CallbackGraph::Build(const VideoTypeSpec &spec, const PushSourceOptions &source,
+HRESULT CallbackGraph::Build(const VideoShape &shape, const PushSourceOptions &source,
                              const RecordingSinkOptions &sink)
 {
-    m_spec = spec;
-    return Build(MakeVideoType(spec), source, sink);
+    m_shape = shape;
+    return Build(MakeVideoType(shape), source, sink);
 }
 
 HRESULT CallbackGraph::Build(const CMediaType &mt, const PushSourceOptions &source,

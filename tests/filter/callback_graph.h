@@ -22,12 +22,12 @@
 enum class CallPath { Direct, Posted };
 std::string PathName(const testing::TestParamInfo<CallPath> &info);
 
-// A picture of m_spec's image size whose byte i is seed + i (mod 256).
-std::vector<BYTE> Picture(const VideoTypeSpec &spec, BYTE seed);
+// A picture of m_shape's image size whose byte i is seed + i (mod 256).
+std::vector<BYTE> Picture(const VideoShape &shape, BYTE seed);
 // A frame of these bytes, untimed.
 PushFrame FrameOf(std::vector<BYTE> bytes);
 // Row `row` (counted from the buffer's start) of a picture.
-std::vector<BYTE> RowOf(const std::vector<BYTE> &picture, const VideoTypeSpec &spec, LONG row);
+std::vector<BYTE> RowOf(const std::vector<BYTE> &picture, const VideoShape &shape, LONG row);
 
 class CallbackGraph : public testing::Test
 {
@@ -36,8 +36,8 @@ protected:
     // Lets go of the graph and every filter, as an application would; posted calls may remain.
     void ReleaseAll();
 
-    // The three filters in a graph, connected, stopped; the source streams m_spec's type (or mt).
-    HRESULT Build(const VideoTypeSpec &spec = {}, const PushSourceOptions &source = {},
+    // The three filters in a graph, connected, stopped; the source streams m_shape's type (or mt).
+    HRESULT Build(const VideoShape &shape = {}, const PushSourceOptions &source = {},
                   const RecordingSinkOptions &sink = {});
     HRESULT Build(const CMediaType &mt, const PushSourceOptions &source = {},
                   const RecordingSinkOptions &sink = {});
@@ -59,7 +59,7 @@ protected:
     // The owner thread of posted calls, made on first use.
     OwnerThread &Pump();
 
-    VideoTypeSpec m_spec;
+    VideoShape m_shape;
     CVideoCallbackFilter *m_pFilter = nullptr;   // the object behind m_filter
     ComPtr<IBaseFilter> m_filter;
     ComPtr<IZNTCallback> m_properties;

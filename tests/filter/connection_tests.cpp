@@ -100,9 +100,9 @@ TEST_F(CallbackGraph, InputTypeWhileTheOutputIsConnectedMustSuitDownstreamAndThe
         const LONG height = reinterpret_cast<const VIDEOINFOHEADER *>(mt.pbFormat)->bmiHeader.biHeight;
         return height > 0 ? S_OK : S_FALSE;
     };
-    ASSERT_EQ(Build(VideoTypeSpec{}, PushSourceOptions{}, sink), S_OK);
-    CMediaType topDown = MakeVideoType(VideoTypeSpec{.height = -16});
-    CMediaType wider = MakeVideoType(VideoTypeSpec{.width = 64});
+    ASSERT_EQ(Build(VideoShape{}, PushSourceOptions{}, sink), S_OK);
+    CMediaType topDown = MakeVideoType(VideoShape{.height = -16});
+    CMediaType wider = MakeVideoType(VideoShape{.width = 64});
     EXPECT_EQ(m_input->QueryAccept(&topDown), S_FALSE);   // downstream says no
     EXPECT_EQ(m_input->QueryAccept(&wider), S_OK);        // downstream takes it
     // Stored as the input type, it would meet an output of another type.
@@ -122,47 +122,47 @@ TEST_F(CallbackGraph, OutputWithoutImageSizeFailsForWantOfTheLastFrameBuffer) {
 }
 
 TEST_F(CallbackGraph, ReconnectingWithAnotherSizeStartsFromAZeroFilledBuffer) {
-    ASSERT_EQ(Build(VideoTypeSpec{.width = 32, .height = 16, .bitCount = 24}), S_OK);
+    ASSERT_EQ(Build(VideoShape{.width = 32, .height = 16, .bitCount = 24}), S_OK);
     auto callback = CTestCallback::Create(Verdicts({VDCALBK_ERR_OK, VDCALBK_ERR_DELIVERLASTFRAME}));
     ASSERT_EQ(Install(CallPath::Direct, callback.Get()), S_OK);
     ASSERT_EQ(m_graph->Run(), S_OK);
-    ASSERT_EQ(ReceiveHere(FrameOf(Picture(m_spec, 1))), S_OK);   // kept
+    ASSERT_EQ(ReceiveHere(FrameOf(Picture(m_shape, 1))), S_OK);   // kept
     ASSERT_EQ(m_graph->Stop(), S_OK);
 
     // A source of a larger picture in place of the first one.
     ASSERT_EQ(m_graph->Builder()->Disconnect(m_source->OutputPin()), S_OK);
     ASSERT_EQ(m_graph->Builder()->Disconnect(m_input.Get()), S_OK);
     ASSERT_EQ(m_graph->Builder()->RemoveFilter(m_source.Get()), S_OK);
-    m_spec = VideoTypeSpec{.width = 48, .height = 20, .bitCount = 32};
-    m_source = CreatePushSource(MakeVideoType(m_spec));
+    m_shape = VideoShape{.width = 48, .height = 20, .bitCount = 32};
+    m_source = CreatePushSource(MakeVideoType(m_shape));
     ASSERT_EQ(m_graph->Add(m_source.Get(), L"Larger source"), S_OK);
     ASSERT_EQ(m_graph->Connect(m_source.Get(), m_filter.Get()), S_OK);
     ASSERT_EQ(m_graph->Connect(m_filter.Get(), m_sink.Get()), S_OK);
     ASSERT_EQ(m_graph->Run(), S_OK);
     m_sink->ClearRecord();
 
-    ASSERT_EQ(ReceiveHere(FrameOf(Picture(m_spec, 9))), S_OK);
+    ASSERT_EQ(ReceiveHere(FrameOf(Picture(m_shape, 9))), S_OK);
     const auto samples = m_sink->Samples();
     ASSERT_EQ(samples.size(), 1u);
-    EXPECT_EQ(samples[0].bytes, std::vector<BYTE>(VideoImageBytes(m_spec), 0));
+    EXPECT_EQ(samples[0].bytes, std::vector<BYTE>(VideoImageBytes(m_shape), 0));
 }
 
 TEST_F(CallbackGraph, InputConnectionRecordsBitCountAndEightBitPalette) {
-    struct PaletteCase { const char *name; VideoTypeSpec spec; DWORD entries; };
+    struct PaletteCase { const char *name; VideoShape shape; DWORD entries; };
     const PaletteCase cases[] = {
-        {"Rgb8With16Colours", VideoTypeSpec{.bitCount = 8, .clrUsed = 16, .paletteSeed = 3}, 16},
-        {"Rgb8Full", VideoTypeSpec{.bitCount = 8, .paletteSeed = 7}, 256},
-        {"Rgb24", VideoTypeSpec{.bitCount = 24}, 0},
+        {"Rgb8With16Colours", VideoShape{.bitCount = 8, .clrUsed = 16, .paletteSeed = 3}, 16},
+        {"Rgb8Full", VideoShape{.bitCount = 8, .paletteSeed = 7}, 256},
+        {"Rgb24", VideoShape{.bitCount = 24}, 0},
     };
     for (const PaletteCase &row : cases)
     {
         SCOPED_TRACE(row.name);
-        ASSERT_EQ(Build(row.spec), S_OK);
-        EXPECT_EQ(m_pFilter->InputBitCount(), row.spec.bitCount);
+        ASSERT_EQ(Build(row.shape), S_OK);
+        EXPECT_EQ(m_pFilter->InputBitCount(), row.shape.bitCount);
         const RGBQUAD *pPalette = m_pFilter->OutputPalette();
         for (DWORD i = 0; i < 256; ++i)
         {
-            const RGBQUAD expected = i < row.entries ? RGBQUAD{static_cast<BYTE>(i + row.spec.paletteSeed),
+            const RGBQUAD expected = i < row.entries ? RGBQUAD{static_cast<BYTE>(i + row.shape.paletteSeed),
                                                                static_cast<BYTE>(255 - i),
                                                                static_cast<BYTE>(i ^ 0x55), 0}
                                                      : RGBQUAD{};
@@ -174,12 +174,12 @@ TEST_F(CallbackGraph, InputConnectionRecordsBitCountAndEightBitPalette) {
 
 TEST_F(CallbackGraph, OutputTypeOtherThanTheInputsIsRefusedWhenSetAndAtCompletion) {
     ASSERT_EQ(Build(), S_OK);
-    CMediaType topDown = MakeVideoType(VideoTypeSpec{.height = -m_spec.height});
+    CMediaType topDown = MakeVideoType(VideoShape{.height = -m_shape.height});
     // The pin keeps what it was given; the filter says it is not the input's type.
     const ComPtr<IPin> downstream = SinkPin(m_sink.Get());
     EXPECT_EQ(m_pFilter->GetPin(1)->SetMediaType(&topDown), E_FAIL);
     EXPECT_EQ(m_pFilter->CompleteConnect(PINDIR_OUTPUT, downstream.Get()), VFW_E_NO_ACCEPTABLE_TYPES);
-    const CMediaType same = MakeVideoType(m_spec);
+    const CMediaType same = MakeVideoType(m_shape);
     EXPECT_EQ(m_pFilter->GetPin(1)->SetMediaType(&same), S_OK);
     EXPECT_EQ(m_pFilter->CompleteConnect(PINDIR_OUTPUT, downstream.Get()), S_OK);
 }

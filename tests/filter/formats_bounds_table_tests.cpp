@@ -93,9 +93,9 @@ class FormatBlockBounds : public testing::TestWithParam<BoundsCase> {};
 
 TEST_P(FormatBlockBounds, ReadersStayInsideTheBlock) {
     const BoundsCase &row = GetParam();
-    VideoBlock spec = row.block;
-    spec.avgTimePerFrame = kBlockFrameTime;
-    std::vector<BYTE> bytes = spec.Build();
+    VideoBlock shape = row.block;
+    shape.avgTimePerFrame = kBlockFrameTime;
+    std::vector<BYTE> bytes = shape.Build();
     if (row.patchBiSize)
         HeaderOf(bytes, row.block.videoInfo2).biSize = *row.patchBiSize;
     bytes.resize(std::min<size_t>(bytes.size(), row.cutTo));

@@ -12,9 +12,9 @@ namespace
 class FramePath : public CallbackGraph, public testing::WithParamInterface<CallPath>
 {
 protected:
-    void Start(CTestCallback *pCallback, const VideoTypeSpec &spec = {})
+    void Start(CTestCallback *pCallback, const VideoShape &shape = {})
     {
-        ASSERT_EQ(Build(spec), S_OK);
+        ASSERT_EQ(Build(shape), S_OK);
         if (pCallback != nullptr)
         {
             ASSERT_EQ(Install(GetParam(), pCallback), S_OK);
@@ -22,12 +22,12 @@ protected:
         ASSERT_EQ(m_graph->Run(), S_OK);
     }
 
-    // count frames, frame i holding Picture(m_spec, seed + i).
+    // count frames, frame i holding Picture(m_shape, seed + i).
     std::vector<PushFrame> Frames(int count, BYTE seed = 1) const
     {
         std::vector<PushFrame> frames;
         for (int i = 0; i < count; ++i)
-            frames.push_back(FrameOf(Picture(m_spec, static_cast<BYTE>(seed + i))));
+            frames.push_back(FrameOf(Picture(m_shape, static_cast<BYTE>(seed + i))));
         return frames;
     }
 
@@ -117,34 +117,34 @@ TEST_P(FramePath, WithoutCallbackFramesPassUntouched) {
 
     auto frames = Frames(3);
     // Not even a buffer in the opposite row order is reversed.
-    frames[1].WithType(MakeVideoType(VideoTypeSpec{.height = -m_spec.height}));
+    frames[1].WithType(MakeVideoType(VideoShape{.height = -m_shape.height}));
     EXPECT_EQ(Send(GetParam(), frames), std::vector<HRESULT>(3, S_OK));
     EXPECT_EQ(DeliveredPictures(), PicturesWithout(frames, {}));
     EXPECT_EQ(callback->CallCount(), 0);
 }
 
 TEST_P(FramePath, CallbackSeesTheBufferAndItsPictureOnTheInstallingThread) {
-    struct ArgumentCase { const char *name; VideoTypeSpec spec; LONG bTopDown; };
+    struct ArgumentCase { const char *name; VideoShape shape; LONG bTopDown; };
     const ArgumentCase cases[] = {
-        {"Rgb24BottomUp", VideoTypeSpec{.width = 32, .height = 16, .bitCount = 24}, 0},
-        {"Rgb32TopDown", VideoTypeSpec{.width = 20, .height = -6, .bitCount = 32}, 1},
-        {"Rgb8", VideoTypeSpec{.width = 10, .height = 5, .bitCount = 8}, 0},
-        {"Rgb555", VideoTypeSpec{.width = 13, .height = 3, .bitCount = 16}, 0},
+        {"Rgb24BottomUp", VideoShape{.width = 32, .height = 16, .bitCount = 24}, 0},
+        {"Rgb32TopDown", VideoShape{.width = 20, .height = -6, .bitCount = 32}, 1},
+        {"Rgb8", VideoShape{.width = 10, .height = 5, .bitCount = 8}, 0},
+        {"Rgb555", VideoShape{.width = 13, .height = 3, .bitCount = 16}, 0},
     };
     for (const ArgumentCase &row : cases)
     {
         SCOPED_TRACE(row.name);
         {
             auto callback = CTestCallback::Create();
-            ASSERT_NO_FATAL_FAILURE(Start(callback.Get(), row.spec));
+            ASSERT_NO_FATAL_FAILURE(Start(callback.Get(), row.shape));
             const auto frames = Frames(1, 40);
             EXPECT_EQ(Send(GetParam(), frames), std::vector<HRESULT>{S_OK});
             const auto calls = callback->Calls();
             ASSERT_EQ(calls.size(), 1u);
-            EXPECT_EQ(calls[0].lWidth, row.spec.width);
-            EXPECT_EQ(calls[0].lHeight, std::labs(row.spec.height));
-            EXPECT_EQ(calls[0].lBitCount, row.spec.bitCount);
-            EXPECT_EQ(calls[0].lSize, static_cast<LONG>(VideoImageBytes(row.spec)));
+            EXPECT_EQ(calls[0].lWidth, row.shape.width);
+            EXPECT_EQ(calls[0].lHeight, std::labs(row.shape.height));
+            EXPECT_EQ(calls[0].lBitCount, row.shape.bitCount);
+            EXPECT_EQ(calls[0].lSize, static_cast<LONG>(VideoImageBytes(row.shape)));
             EXPECT_EQ(calls[0].bTopDown, row.bTopDown);
             EXPECT_EQ(calls[0].picture, frames[0].bytes);
             EXPECT_EQ(calls[0].dwThreadId, OwnerThreadId());
@@ -160,7 +160,7 @@ TEST_F(CallbackGraph, BufferThatCannotBeReachedFailsTheFrameBeforeTheCallback) {
     auto callback = CTestCallback::Create();
     ASSERT_EQ(Install(CallPath::Direct, callback.Get()), S_OK);
     ASSERT_EQ(m_graph->Run(), S_OK);
-    CFakeSample sample(Picture(m_spec, 3));
+    CFakeSample sample(Picture(m_shape, 3));
     sample.m_hrGetPointer = E_UNEXPECTED;
     EXPECT_EQ(ReceiveHere(&sample), E_UNEXPECTED);
     EXPECT_EQ(callback->CallCount(), 0);
@@ -172,7 +172,7 @@ TEST_F(CallbackGraph, SampleTooShortForItsPictureIsRefusedUntouched) {
     auto callback = CTestCallback::Create();
     ASSERT_EQ(Install(CallPath::Direct, callback.Get()), S_OK);
     ASSERT_EQ(m_graph->Run(), S_OK);
-    const std::vector<BYTE> picture = Picture(m_spec, 3);
+    const std::vector<BYTE> picture = Picture(m_shape, 3);
     const auto middle = picture.begin() + static_cast<std::ptrdiff_t>(picture.size() / 2);
     const std::vector<BYTE> half(picture.begin(), middle);
     CFakeSample sample(half);
@@ -188,13 +188,13 @@ TEST_F(CallbackGraph, KeptFrameCopiesStopAtTheShorterOfTheTwoBuffers) {
         {VDCALBK_ERR_OK, VDCALBK_ERR_DELIVERLASTFRAME, VDCALBK_ERR_OK, VDCALBK_ERR_DELIVERLASTFRAME}));
     ASSERT_EQ(Install(CallPath::Direct, callback.Get()), S_OK);
     ASSERT_EQ(m_graph->Run(), S_OK);
-    const std::vector<BYTE> full = Picture(m_spec, 10);
+    const std::vector<BYTE> full = Picture(m_shape, 10);
     // After a type change to half the rows, buffers of half the kept frame's size come; they end at
     // a no-access page, so a copy one byte too long faults at once.
-    VideoTypeSpec halfSpec = m_spec;
-    halfSpec.height /= 2;
-    const CMediaType halfType = MakeVideoType(halfSpec);
-    const size_t half = VideoImageBytes(halfSpec);
+    VideoShape halfShape = m_shape;
+    halfShape.height /= 2;
+    const CMediaType halfType = MakeVideoType(halfShape);
+    const size_t half = VideoImageBytes(halfShape);
     const std::vector<BYTE> otherHalf(half, 0x77);
 
     ASSERT_EQ(ReceiveHere(FrameOf(full)), S_OK);   // kept
@@ -205,11 +205,11 @@ TEST_F(CallbackGraph, KeptFrameCopiesStopAtTheShorterOfTheTwoBuffers) {
     EXPECT_EQ(shortRepeat.Bytes(), std::vector<BYTE>(full.begin(), fullMiddle));
     CFakeSample shortKept(otherHalf);
     ASSERT_EQ(ReceiveHere(&shortKept), S_OK);   // replaces the first half only
-    ASSERT_EQ(ReceiveHere(FrameOf(Picture(m_spec, 99)).WithType(MakeVideoType(m_spec))), S_OK);
+    ASSERT_EQ(ReceiveHere(FrameOf(Picture(m_shape, 99)).WithType(MakeVideoType(m_shape))), S_OK);
 
     std::vector<BYTE> expected = otherHalf;
     expected.insert(expected.end(), fullMiddle, full.end());
     ASSERT_EQ(m_sink->SampleCount(), 4u);
     EXPECT_EQ(DeliveredPictures().back(), expected);
-    EXPECT_EQ(callback->Calls().back().lHeight, m_spec.height);
+    EXPECT_EQ(callback->Calls().back().lHeight, m_shape.height);
 }

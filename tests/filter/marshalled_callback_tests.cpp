@@ -22,7 +22,7 @@ protected:
 
     PushFrame FrameAt(BYTE seed, REFERENCE_TIME start) const
     {
-        return std::move(FrameOf(Picture(m_spec, seed)).Timed(start, start + 400000));
+        return std::move(FrameOf(Picture(m_shape, seed)).Timed(start, start + 400000));
     }
 
     void Push(std::vector<PushFrame> frames)
@@ -94,7 +94,7 @@ TEST_F(MarshalledCallback, CallOutlastingTheWaitIsDroppedYetMadeWithItsOwnFrame)
     EXPECT_EQ(calls[0].dwThreadId, Pump().Id());
     const auto samples = m_sink->Samples();
     ASSERT_EQ(samples.size(), 1u);
-    EXPECT_EQ(samples[0].bytes, Picture(m_spec, 4));
+    EXPECT_EQ(samples[0].bytes, Picture(m_shape, 4));
     EXPECT_TRUE(samples[0].bDiscontinuity);
     EXPECT_DOUBLE_EQ(Seconds(), 4.0);
 }
@@ -110,7 +110,7 @@ TEST_F(MarshalledCallback, OwnerThreadThatDoesNotPumpGetsTheFirstFrameLate) {
     }
     Pump().Barrier();
     ASSERT_EQ(callback->CallCount(), 1);
-    EXPECT_EQ(callback->Calls()[0].picture, Picture(m_spec, 1));
+    EXPECT_EQ(callback->Calls()[0].picture, Picture(m_shape, 1));
     ASSERT_NO_FATAL_FAILURE(Push({FrameAt(4, 1200000)}));
     EXPECT_EQ(callback->CallCount(), 2);
     ASSERT_EQ(m_sink->SampleCount(), 1u);
@@ -193,18 +193,18 @@ TEST_P(ReplacementInsideReceiveProc, TakesEffectFromTheNextFrameOnTheDirectPath)
     ASSERT_EQ(Install(CallPath::Direct, first.Get()), S_OK);
     ASSERT_EQ(m_graph->Run(), S_OK);
 
-    EXPECT_EQ(ReceiveHere(FrameOf(Picture(m_spec, 1))), S_OK);
+    EXPECT_EQ(ReceiveHere(FrameOf(Picture(m_shape, 1))), S_OK);
     EXPECT_EQ(m_sink->SampleCount(), 0u);
     ASSERT_EQ(answers.size(), std::max<size_t>(1, replacements.size()));
     EXPECT_EQ(answers.back(), row.bNotACallback ? E_NOINTERFACE : S_OK);
-    EXPECT_EQ(ReceiveHere(FrameOf(Picture(m_spec, 2))), S_OK);
+    EXPECT_EQ(ReceiveHere(FrameOf(Picture(m_shape, 2))), S_OK);
 
     EXPECT_EQ(first->CallCount(), 1);
     for (size_t i = 0; i < replacements.size(); ++i)
         EXPECT_EQ(replacements[i]->CallCount(), i + 1 == replacements.size() ? 1 : 0) << "replacement " << i;
     const auto samples = m_sink->Samples();
     ASSERT_EQ(samples.size(), 1u);
-    EXPECT_EQ(samples[0].bytes, Picture(m_spec, 2));
+    EXPECT_EQ(samples[0].bytes, Picture(m_shape, 2));
     // Only a callback's verdict clears the mark; a frame passing without one leaves it pending.
     EXPECT_EQ(samples[0].bDiscontinuity, !replacements.empty());
 }
@@ -232,7 +232,7 @@ TEST_F(MarshalledCallback, ReplacementFromAPostedReceiveProcWaitsForTheFrameStep
     EXPECT_EQ(replacement->Calls()[0].dwThreadId, Pump().Id());
     const auto samples = m_sink->Samples();
     ASSERT_EQ(samples.size(), 1u);
-    EXPECT_EQ(samples[0].bytes, Picture(m_spec, 2));
+    EXPECT_EQ(samples[0].bytes, Picture(m_shape, 2));
     EXPECT_TRUE(samples[0].bDiscontinuity);
 }
 
@@ -291,7 +291,7 @@ TEST_F(MarshalledCallback, FilterReleasedWhileACallIsQueuedOrRunningLeavesNothin
         }
         // The late call ran with its own frame, after the filter had gone.
         EXPECT_EQ(callback->CallCount(), 1);
-        EXPECT_EQ(callback->Calls()[0].picture, Picture(m_spec, 1));
+        EXPECT_EQ(callback->Calls()[0].picture, Picture(m_shape, 1));
         callback = nullptr;
         TearDown();
     }

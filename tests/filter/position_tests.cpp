@@ -25,7 +25,7 @@ protected:
 
     void SendFrameAt(std::optional<REFERENCE_TIME> start)
     {
-        PushFrame frame = FrameOf(Picture(m_spec, 0));
+        PushFrame frame = FrameOf(Picture(m_shape, 0));
         if (start)
             frame.Timed(*start, *start + 400000);
         EXPECT_EQ(Send(GetParam(), {frame}), std::vector<HRESULT>{S_OK});
@@ -113,7 +113,7 @@ TEST_F(CallbackGraph, FrameDurationComesFromTheConnectedInput) {
     EXPECT_EQ(m_pFilter->GetFrameDuration(), 333333);   // unconnected
     m_filter = nullptr;
     m_pFilter = nullptr;
-    ASSERT_EQ(Build(VideoTypeSpec{.avgTimePerFrame = 400000}), S_OK);
+    ASSERT_EQ(Build(VideoShape{.avgTimePerFrame = 400000}), S_OK);
     EXPECT_EQ(m_pFilter->GetFrameDuration(), 400000);
     ASSERT_EQ(m_graph->Builder()->Disconnect(m_input.Get()), S_OK);
     EXPECT_EQ(m_pFilter->GetFrameDuration(), 333333);   // disconnected again
@@ -151,7 +151,7 @@ TEST_P(FallbackFrames, AreTheNearestFrameByDurationOutsideAGraph) {
     ASSERT_EQ(m_filter->FindPin(L"In", m_input.Put()), S_OK);
     if (row.avgTimePerFrame >= 0)
     {
-        m_source = CreatePushSource(MakeVideoType(VideoTypeSpec{.avgTimePerFrame = row.avgTimePerFrame}));
+        m_source = CreatePushSource(MakeVideoType(VideoShape{.avgTimePerFrame = row.avgTimePerFrame}));
         ASSERT_TRUE(m_source);
         // Pins connect without a graph; the filter then has none to ask.
         ASSERT_EQ(m_source->OutputPin()->Connect(m_input.Get(), nullptr), S_OK);
@@ -177,7 +177,7 @@ TEST_F(CallbackGraph, OnlyAPlainAnswerOfTheGraphStands) {
         {"Refused", true, E_NOTIMPL, 26},
         {"NoSeeking", false, S_OK, 26},
     };
-    ASSERT_EQ(AddUnconnected(MakeVideoType(VideoTypeSpec{.avgTimePerFrame = 400000})), S_OK);
+    ASSERT_EQ(AddUnconnected(MakeVideoType(VideoShape{.avgTimePerFrame = 400000})), S_OK);
     ASSERT_EQ(m_graph->Connect(m_source.Get(), m_filter.Get()), S_OK);
     ASSERT_EQ(m_input->NewSegment(10200000, 10200001, 1.0), S_OK);
     for (const GraphCase &row : cases)

@@ -12,43 +12,43 @@ namespace
 struct RowCase
 {
     const char *name;
-    VideoTypeSpec spec;   // the input's type
+    VideoShape shape;   // the input's type
     DWORD stride;
 };
 
 const RowCase kRowCases[] = {
-    {"Rgb24Width321Height5", VideoTypeSpec{.width = 321, .height = 5, .bitCount = 24}, 964},
-    {"Rgb8Width10Height5", VideoTypeSpec{.width = 10, .height = 5, .bitCount = 8}, 12},
-    {"Rgb32EvenHeight", VideoTypeSpec{.width = 7, .height = 4, .bitCount = 32}, 28},
-    {"TopDownInputHeight3", VideoTypeSpec{.width = 5, .height = -3, .bitCount = 24}, 16},
-    {"SingleRow", VideoTypeSpec{.width = 9, .height = 1, .bitCount = 24}, 28},
+    {"Rgb24Width321Height5", VideoShape{.width = 321, .height = 5, .bitCount = 24}, 964},
+    {"Rgb8Width10Height5", VideoShape{.width = 10, .height = 5, .bitCount = 8}, 12},
+    {"Rgb32EvenHeight", VideoShape{.width = 7, .height = 4, .bitCount = 32}, 28},
+    {"TopDownInputHeight3", VideoShape{.width = 5, .height = -3, .bitCount = 24}, 16},
+    {"SingleRow", VideoShape{.width = 9, .height = 1, .bitCount = 24}, 28},
 };
 
 class RowOrder : public CallbackGraph, public testing::WithParamInterface<RowCase>
 {
 };
 
-std::vector<BYTE> Reversed(const std::vector<BYTE> &picture, const VideoTypeSpec &spec)
+std::vector<BYTE> Reversed(const std::vector<BYTE> &picture, const VideoShape &shape)
 {
     std::vector<BYTE> reversed;
-    const LONG rows = std::labs(spec.height);
+    const LONG rows = std::labs(shape.height);
     for (LONG row = rows - 1; row >= 0; --row)
     {
-        const std::vector<BYTE> bytes = RowOf(picture, spec, row);
+        const std::vector<BYTE> bytes = RowOf(picture, shape, row);
         reversed.insert(reversed.end(), bytes.begin(), bytes.end());
     }
     return reversed;
 }
 
-VideoTypeSpec Opposite(VideoTypeSpec spec)
+VideoShape Opposite(VideoShape shape)
 {
-    spec.height = -spec.height;
-    return spec;
+    shape.height = -shape.height;
+    return shape;
 }
 }
 
 TEST_P(RowOrder, OtherOrderIsReversedUntilTheInputOrderReturns) {
-    const VideoTypeSpec &input = GetParam().spec;
+    const VideoShape &input = GetParam().shape;
     ASSERT_EQ(VideoRowBytes(input.width, input.bitCount), GetParam().stride);
     ASSERT_EQ(Build(input), S_OK);
     auto callback = CTestCallback::Create();
@@ -86,12 +86,12 @@ TEST_P(RowOrder, OtherOrderIsReversedUntilTheInputOrderReturns) {
 INSTANTIATE_TEST_SUITE_P(All, RowOrder, testing::ValuesIn(kRowCases), CaseName<RowCase>);
 
 TEST_F(CallbackGraph, TypeOfAnotherSizeInTheSameOrderKeepsItsRows) {
-    ASSERT_EQ(Build(VideoTypeSpec{.width = 32, .height = 16, .bitCount = 24}), S_OK);
+    ASSERT_EQ(Build(VideoShape{.width = 32, .height = 16, .bitCount = 24}), S_OK);
     auto callback = CTestCallback::Create();
     ASSERT_EQ(Install(CallPath::Direct, callback.Get()), S_OK);
     ASSERT_EQ(m_graph->Run(), S_OK);
     // The same buffer size, twice as wide and half as high.
-    const VideoTypeSpec wide{.width = 64, .height = 8, .bitCount = 24};
+    const VideoShape wide{.width = 64, .height = 8, .bitCount = 24};
     const std::vector<BYTE> picture = Picture(wide, 5);
     ASSERT_EQ(ReceiveHere(FrameOf(picture).WithType(MakeVideoType(wide))), S_OK);
     const auto calls = callback->Calls();
@@ -103,14 +103,14 @@ TEST_F(CallbackGraph, TypeOfAnotherSizeInTheSameOrderKeepsItsRows) {
 }
 
 TEST_F(CallbackGraph, ReversalNeedsTheWholePictureInTheSample) {
-    ASSERT_EQ(Build(VideoTypeSpec{.width = 10, .height = 5, .bitCount = 8}), S_OK);
+    ASSERT_EQ(Build(VideoShape{.width = 10, .height = 5, .bitCount = 8}), S_OK);
     auto callback = CTestCallback::Create();
     ASSERT_EQ(Install(CallPath::Direct, callback.Get()), S_OK);
     ASSERT_EQ(m_graph->Run(), S_OK);
-    std::vector<BYTE> picture = Picture(m_spec, 1);
+    std::vector<BYTE> picture = Picture(m_shape, 1);
     picture.pop_back();   // one byte short of the picture, ending at a no-access page
     CFakeSample sample(picture);
-    sample.Attach(MakeVideoType(Opposite(m_spec)));
+    sample.Attach(MakeVideoType(Opposite(m_shape)));
     EXPECT_EQ(ReceiveHere(&sample), VFW_E_BUFFER_OVERFLOW);
     EXPECT_EQ(sample.Bytes(), picture);
     EXPECT_EQ(callback->CallCount(), 0);
@@ -150,9 +150,9 @@ TEST_P(HostileAttachedType, IsRefusedAndLeavesTheBufferTypeAsItWas) {
     auto callback = CTestCallback::Create();
     ASSERT_EQ(Install(CallPath::Direct, callback.Get()), S_OK);
     ASSERT_EQ(m_graph->Run(), S_OK);
-    CMediaType hostile = MakeVideoType(Opposite(m_spec));
+    CMediaType hostile = MakeVideoType(Opposite(m_shape));
     GetParam().spoil(hostile);
-    const std::vector<BYTE> picture = Picture(m_spec, 8);
+    const std::vector<BYTE> picture = Picture(m_shape, 8);
 
     // Through the input pin, and straight into the frame step (a peer that skips the pin's check).
     EXPECT_EQ(ReceiveHere(FrameOf(picture).WithType(hostile)), VFW_E_INVALIDMEDIATYPE);

@@ -6,7 +6,7 @@
 
 #include <dshow.h>
 
-struct VideoTypeSpec
+struct VideoShape
 {
     LONG width = 32;
     LONG height = 16;           // negative: top-down
@@ -23,6 +23,6 @@ struct VideoTypeSpec
 
 // Bytes per row: rows start on 4-byte boundaries.
 DWORD VideoRowBytes(LONG width, WORD bitCount);
-DWORD VideoImageBytes(const VideoTypeSpec &spec);
+DWORD VideoImageBytes(const VideoShape &shape);
 // MEDIATYPE_Video, FORMAT_VideoInfo, fixed-size samples of the image size.
-CMediaType MakeVideoType(const VideoTypeSpec &spec = {});
+CMediaType MakeVideoType(const VideoShape &shape = {});

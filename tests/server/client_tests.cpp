@@ -47,8 +47,8 @@ TEST(RegisteredClient, CreatesTheFilterByClassIdFromTheBuiltModule) {
 }
 
 TEST(RegisteredClient, StreamsFramesThroughTheCallback) {
-    const VideoTypeSpec spec{};
-    const CMediaType mt = MakeVideoType(spec);
+    const VideoShape shape{};
+    const CMediaType mt = MakeVideoType(shape);
     ComPtr<CPushSource> source = CreatePushSource(mt);
     ComPtr<CRecordingSink> sink = CreateRecordingSink();
     ASSERT_TRUE(source && sink);
@@ -65,7 +65,7 @@ TEST(RegisteredClient, StreamsFramesThroughTheCallback) {
         ASSERT_EQ(properties->put_ReceiveProcObj(callback.Get()), S_OK);
 
         ASSERT_EQ(graph.Run(), S_OK);
-        source->PushFrames(3, VideoImageBytes(spec));
+        source->PushFrames(3, VideoImageBytes(shape));
         // This thread dispatches the posted callbacks while another waits for the sink.
         bool bDelivered = false;
         EXPECT_EQ(RunWhilePumping([&] { bDelivered = sink->WaitForSamples(3, 10000); }), S_OK);
@@ -78,10 +78,10 @@ TEST(RegisteredClient, StreamsFramesThroughTheCallback) {
     for (const CallbackCall &call : calls)
     {
         EXPECT_EQ(call.dwThreadId, GetCurrentThreadId());
-        EXPECT_EQ(call.lWidth, spec.width);
-        EXPECT_EQ(call.lHeight, spec.height);
-        EXPECT_EQ(call.lBitCount, spec.bitCount);
-        EXPECT_EQ(call.lSize, static_cast<LONG>(VideoImageBytes(spec)));
+        EXPECT_EQ(call.lWidth, shape.width);
+        EXPECT_EQ(call.lHeight, shape.height);
+        EXPECT_EQ(call.lBitCount, shape.bitCount);
+        EXPECT_EQ(call.lSize, static_cast<LONG>(VideoImageBytes(shape)));
     }
     filter.Reset();
     EXPECT_EQ(callback->References(), 1);
