@@ -1,5 +1,7 @@
 #include "bench/bench_source.h"
 
+#include "filter/video_format.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -11,10 +13,8 @@ const CLSID CLSID_BenchSource = {0x3e1b5c62, 0x8d47, 0x4f0a,
 
 DWORD ImageBytesOf(const CMediaType &mt)
 {
-    if (!IsEqualGUID(mt.formattype, FORMAT_VideoInfo) || mt.pbFormat == nullptr ||
-        mt.cbFormat < sizeof(VIDEOINFOHEADER))
-        return 0;
-    return reinterpret_cast<const VIDEOINFOHEADER *>(mt.pbFormat)->bmiHeader.biSizeImage;
+    const VIDEOINFOHEADER *pvi = VideoInfoOf(mt);
+    return pvi != nullptr ? pvi->bmiHeader.biSizeImage : 0;
 }
 
 LONGLONG Now()
