@@ -2,7 +2,7 @@
 
 #include "callback/callback_apc.h"
 #include "filter/video_callback_filter.h"
-#include "server/module.h"
+#include "baseclasses/module.h"
 
 #include <new>
 

@@ -3,7 +3,7 @@
 #include "baseclasses/comptr.h"
 #include "baseclasses/dll_entry.h"
 #include "baseclasses/hresult.h"
-#include "server/module.h"
+#include "baseclasses/module.h"
 
 namespace
 {

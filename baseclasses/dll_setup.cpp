@@ -8,7 +8,7 @@
 #include "baseclasses/dll_entry.h"
 #include "baseclasses/hresult.h"
 #include "baseclasses/unique_handle.h"
-#include "server/module.h"
+#include "baseclasses/module.h"
 
 namespace
 {

@@ -3,7 +3,7 @@
 #include <windows.h>
 
 #include "baseclasses/dll_entry.h"
-#include "server/module.h"
+#include "baseclasses/module.h"
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE hModule, DWORD dwReason, LPVOID lpReserved)
 {

@@ -13,14 +13,11 @@
 #include "baseclasses/dll_setup.h"
 #include "baseclasses/hresult.h"
 #include "include/zntguids.h"
-#include "server/module.h"
+#include "baseclasses/module.h"
 
 namespace
 {
 constexpr DWORD kCategoryMerit = MERIT_DO_NOT_USE;
-// The type library step reads the path into a larger buffer than the base classes do.
-constexpr DWORD kTypeLibPathChars = 520;
-
 RegistrationMessageBoxFn s_pfnMessageBox = MessageBoxA;
 
 HRESULT CreateFilterMapper2(ComPtr<IFilterMapper2> *pMapper)
@@ -99,11 +96,10 @@ STDAPI DllRegisterServer()
     if (SUCCEEDED(hr))
         RegisterProcessorCategory();
 
-    char path[kTypeLibPathChars] = "";
-    GetModuleFileNameA(g_hModule, path, kTypeLibPathChars);
-    path[kTypeLibPathChars - 1] = '\0';
-    WCHAR widePath[kTypeLibPathChars] = L"";
-    MultiByteToWideChar(CP_ACP, 0, path, -1, widePath, kTypeLibPathChars);
+    // A path that cannot be read whole names no file: LoadTypeLib fails on the empty path and the
+    // error box says so.
+    WCHAR widePath[MAX_PATH];
+    GetModulePathW(g_hModule, widePath);
     RegisterTypeLibrary(widePath, TRUE);
     return hr;
 }

@@ -1,7 +1,7 @@
 // Module-wide handles and version data, and the module's path. They live apart from the factory table, so that code
 // needing only the module handle (type information, resources) links without the table.
 #include "baseclasses/dll_entry.h"
-#include "server/module.h"
+#include "baseclasses/module.h"
 
 HMODULE g_hModule = nullptr;
 

@@ -1,5 +1,5 @@
-// The module's own handle, recorded by DllMain at process attach; null in programs that link the
-// core without the DLL.
+// The module's own handle, recorded by DllMain at process attach (g_hInst of dll_entry.h holds the
+// same handle); null in programs that link the core without the DLL.
 #pragma once
 
 #include <windows.h>
