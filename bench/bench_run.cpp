@@ -2,9 +2,9 @@
 
 #include "bench/bench_source.h"
 #include "bench/reference_figures.h"
-#include "tests/harness/callback_filter.h"
-#include "tests/harness/message_pump.h"
-#include "tests/harness/test_graph.h"
+#include "harness/callback_filter.h"
+#include "harness/message_pump.h"
+#include "harness/test_graph.h"
 
 #include <algorithm>
 #include <new>

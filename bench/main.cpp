@@ -3,7 +3,7 @@
 // machine's memcpy speed for reference. Prints a plain table on stdout.
 #include "bench/bench_options.h"
 #include "bench/reference_figures.h"
-#include "tests/harness/video_type.h"
+#include "harness/video_type.h"
 
 #include <cstdio>
 #include <cstring>

@@ -2,7 +2,7 @@
 
 #include "baseclasses/amevent.h"
 #include "baseclasses/unique_handle.h"
-#include "tests/harness/message_pump.h"
+#include "harness/message_pump.h"
 
 #include <algorithm>
 #include <atomic>

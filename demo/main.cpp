@@ -4,11 +4,11 @@
 #include "demo/bitmap_sink.h"
 #include "demo/demo_callback.h"
 #include "demo/demo_options.h"
-#include "tests/harness/callback_filter.h"
-#include "tests/harness/message_pump.h"
-#include "tests/harness/push_source.h"
-#include "tests/harness/test_graph.h"
-#include "tests/harness/video_type.h"
+#include "harness/callback_filter.h"
+#include "harness/message_pump.h"
+#include "harness/push_source.h"
+#include "harness/test_graph.h"
+#include "harness/video_type.h"
 
 #include <cstdio>
 #include <cstring>

@@ -2,9 +2,9 @@
 // interfaces it answers, state, clock, graph membership, FindPin and the enumerators.
 #include "tests/baseclasses/test_in_place_filter.h"
 #include "tests/harness/case_name.h"
-#include "tests/harness/recording_sink.h"
-#include "tests/harness/test_graph.h"
-#include "tests/harness/video_type.h"
+#include "harness/recording_sink.h"
+#include "harness/test_graph.h"
+#include "harness/video_type.h"
 
 #include <gtest/gtest.h>
 

@@ -3,10 +3,10 @@
 #pragma once
 
 #include "tests/baseclasses/test_in_place_filter.h"
-#include "tests/harness/push_source.h"
-#include "tests/harness/recording_sink.h"
-#include "tests/harness/test_graph.h"
-#include "tests/harness/video_type.h"
+#include "harness/push_source.h"
+#include "harness/recording_sink.h"
+#include "harness/test_graph.h"
+#include "harness/video_type.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 #include "callback/callback_apc.h"
 #include "tests/harness/apc_windows.h"
 #include "tests/harness/fake_sample.h"
-#include "tests/harness/message_pump.h"
+#include "harness/message_pump.h"
 #include "tests/harness/owner_thread.h"
 #include "tests/harness/test_callback.h"
 

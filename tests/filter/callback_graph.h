@@ -3,13 +3,13 @@
 // calls) or on a pump thread (posted calls), and frames sent by the source or received here.
 #pragma once
 
-#include "tests/harness/callback_filter.h"
+#include "harness/callback_filter.h"
 #include "tests/harness/owner_thread.h"
 #include "tests/harness/test_callback.h"
-#include "tests/harness/push_source.h"
-#include "tests/harness/recording_sink.h"
-#include "tests/harness/test_graph.h"
-#include "tests/harness/video_type.h"
+#include "harness/push_source.h"
+#include "harness/recording_sink.h"
+#include "harness/test_graph.h"
+#include "harness/video_type.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "baseclasses/com_object.h"
-#include "tests/harness/seeking_probe.h"
+#include "harness/seeking_probe.h"
 
 class CFakeGraph : public COwnedComObject<IFilterGraph>
 {

@@ -6,7 +6,7 @@
 #include "filter/zant_common.h"
 #include "tests/filter/formats_video_block.h"
 #include "tests/harness/case_name.h"
-#include "tests/harness/guarded_format.h"
+#include "harness/guarded_format.h"
 
 #include <dvdmedia.h>
 #include <gtest/gtest.h>

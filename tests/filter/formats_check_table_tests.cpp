@@ -4,7 +4,7 @@
 #include "include/zntguids.h"
 #include "tests/filter/formats_video_block.h"
 #include "tests/harness/case_name.h"
-#include "tests/harness/guarded_format.h"
+#include "harness/guarded_format.h"
 
 #include <dvdmedia.h>
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // The harness's guarded buffers really end at a no-access page; the bounds tables rely on it.
-#include "tests/harness/guarded_format.h"
+#include "harness/guarded_format.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "filter/position_math.h"
 #include "tests/filter/fake_graph.h"
 #include "tests/harness/case_name.h"
-#include "tests/harness/guarded_format.h"
+#include "harness/guarded_format.h"
 
 #include <dvdmedia.h>
 #include <gtest/gtest.h>

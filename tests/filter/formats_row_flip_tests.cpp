@@ -2,7 +2,7 @@
 #include "filter/row_flip.h"
 #include "filter/video_format.h"
 #include "tests/harness/case_name.h"
-#include "tests/harness/guarded_format.h"
+#include "harness/guarded_format.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 
 #include "baseclasses/com_object.h"
 #include "baseclasses/mediatype.h"
-#include "tests/harness/guarded_format.h"
+#include "harness/guarded_format.h"
 
 #include <atomic>
 #include <optional>

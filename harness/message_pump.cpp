@@ -1,4 +1,4 @@
-#include "tests/harness/message_pump.h"
+#include "harness/message_pump.h"
 
 #include "baseclasses/amevent.h"
 

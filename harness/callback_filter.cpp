@@ -1,4 +1,4 @@
-#include "tests/harness/callback_filter.h"
+#include "harness/callback_filter.h"
 
 ComPtr<IBaseFilter> CreateCallbackFilter(CVideoCallbackFilter **ppObject)
 {

@@ -1,4 +1,4 @@
-#include "tests/harness/video_type.h"
+#include "harness/video_type.h"
 
 #include <uuids.h>
 

@@ -1,4 +1,4 @@
-#include "tests/harness/guarded_format.h"
+#include "harness/guarded_format.h"
 
 #include <algorithm>
 #include <cstddef>

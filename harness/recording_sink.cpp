@@ -1,4 +1,4 @@
-#include "tests/harness/recording_sink.h"
+#include "harness/recording_sink.h"
 
 namespace
 {

@@ -1,4 +1,4 @@
-#include "tests/harness/seeking_probe.h"
+#include "harness/seeking_probe.h"
 
 #include "baseclasses/hresult.h"
 

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "baseclasses/streams.h"
-#include "tests/harness/seeking_probe.h"
+#include "harness/seeking_probe.h"
 
 #include <deque>
 #include <memory>

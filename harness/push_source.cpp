@@ -1,4 +1,4 @@
-#include "tests/harness/push_source.h"
+#include "harness/push_source.h"
 
 #include <algorithm>
 #include <cstring>

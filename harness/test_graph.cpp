@@ -1,4 +1,4 @@
-#include "tests/harness/test_graph.h"
+#include "harness/test_graph.h"
 
 #include <string>
 
