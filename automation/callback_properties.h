@@ -1,17 +1,16 @@
-// CCallbackProperties: the filter's IZNTCallback / IZNTCallback1 object. Lives inside the filter and
-// delegates its IUnknown to the filter's owner. Any client thread calls it; only put_ReceiveProcObj
-// takes a lock (the filter's m_csCallback).
+// CCallbackProperties: the filter's IZNTCallback / IZNTCallback1 object. Lives inside the filter,
+// delegates its IUnknown to the filter's owner and forwards every member to the filter. Any client
+// thread calls it; only put_ReceiveProcObj takes a lock (the filter's m_csCallback, in the filter).
 #pragma once
 
 #include "automation/dispatch_helper.h"
+#include "automation/filter_owner.h"
 #include "zntcallback.h"
-
-class CVideoCallbackFilter;
 
 class CCallbackProperties : public IZNTCallback
 {
 public:
-    explicit CCallbackProperties(CVideoCallbackFilter *pFilter);
+    explicit CCallbackProperties(IVideoFilterOwner &owner);
     CCallbackProperties(const CCallbackProperties &) = delete;
     CCallbackProperties &operator=(const CCallbackProperties &) = delete;
 
@@ -44,6 +43,6 @@ public:
     void ReleaseTypeInfo();
 
 private:
-    CVideoCallbackFilter *const m_pFilter;
+    IVideoFilterOwner &m_owner;   // the filter; outlives this object
     CDispatchHelper m_dispatch{IID_IZNTCallback};
 };

@@ -37,7 +37,7 @@ CUnknown *WINAPI CVideoCallbackFilter::CreateInstance(LPUNKNOWN pUnk, HRESULT *p
 }
 
 CVideoCallbackFilter::CVideoCallbackFilter(LPUNKNOWN pUnk, HRESULT *phr)
-    : CTransInPlaceFilter("ZANT Video Callback Filter", pUnk, CLSID_ZNTCallback, phr, true), m_Callback(this)
+    : CTransInPlaceFilter("ZANT Video Callback Filter", pUnk, CLSID_ZNTCallback, phr, true), m_Callback(*this)
 {
 }
 

@@ -17,9 +17,8 @@
 
 class CCallbackApc;
 
-class CVideoCallbackFilter : public CTransInPlaceFilter, public IZNXFilterName
+class CVideoCallbackFilter : public CTransInPlaceFilter, public IZNXFilterName, private IVideoFilterOwner
 {
-    friend class CCallbackProperties;
     friend class CVideoCallbackInputPin;
 
 public:
@@ -43,10 +42,16 @@ public:
     HRESULT NewSegment(REFERENCE_TIME tStart, REFERENCE_TIME tStop, double dRate) override;
     HRESULT Transform(IMediaSample *pSample) override;
 
+    // Installing or replacing the callback, on any client thread (the IZNTCallback object's
+    // ReceiveProcObj). Outside a frame the marshaller is rebuilt on the calling thread, which then
+    // receives every call; from inside ReceiveProc on the streaming thread the change waits for the
+    // end of the frame step.
+    HRESULT SetUserCallback(IUnknown *pUnk) override;
+
     // Stream position: the last frame handed to the callback, as absolute media time (100 ns).
-    REFERENCE_TIME GetCurrentMediaTime() const;
+    REFERENCE_TIME GetCurrentMediaTime() const override;
     // The graph's frame number for the current media time, else the nearest frame by duration.
-    void ComputeFramePosition(LONG *pFrames);
+    void ComputeFramePosition(LONG *pFrames) override;
     // AvgTimePerFrame of the input connection; one thirtieth of a second without an input pin.
     REFERENCE_TIME GetFrameDuration() const;
 
@@ -57,6 +62,9 @@ public:
 private:
     CVideoCallbackFilter(LPUNKNOWN pUnk, HRESULT *phr);
     ~CVideoCallbackFilter() override;
+
+    // IVideoFilterOwner
+    IUnknown *OwningUnknown() override { return GetOwner(); }
 
     bool CreatePins();
     // Input connection step: the bit count and the 8-bit palette, read within the format block.
