@@ -12,14 +12,13 @@
 #include "baseclasses/comptr.h"
 #include "baseclasses/dll_setup.h"
 #include "baseclasses/hresult.h"
+#include "baseclasses/message_box.h"
 #include "include/zntguids.h"
 #include "baseclasses/module.h"
 
 namespace
 {
 constexpr DWORD kCategoryMerit = MERIT_DO_NOT_USE;
-RegistrationMessageBoxFn s_pfnMessageBox = MessageBoxA;
-
 HRESULT CreateFilterMapper2(ComPtr<IFilterMapper2> *pMapper)
 {
     return CreateFilterMapper(CLSID_FilterMapper2, IID_IFilterMapper2, pMapper->PutVoid());
@@ -39,16 +38,9 @@ void ShowTypeLibraryError(LPCWSTR path)
     text[cchPrefix] = '\0';
     if (cchPath > 0)
         WideCharToMultiByte(CP_ACP, 0, path, -1, text.get() + cchPrefix, cchPath, nullptr, nullptr);
-    s_pfnMessageBox(nullptr, text.get(), "Error", MB_OK);
+    ShowMessageBox(nullptr, text.get(), "Error", MB_OK);
 }
 } // namespace
-
-RegistrationMessageBoxFn SetRegistrationMessageBox(RegistrationMessageBoxFn pfnMessageBox)
-{
-    RegistrationMessageBoxFn previous = s_pfnMessageBox;
-    s_pfnMessageBox = pfnMessageBox != nullptr ? pfnMessageBox : MessageBoxA;
-    return previous;
-}
 
 HRESULT RegisterProcessorCategory()
 {

@@ -11,9 +11,5 @@ HRESULT UnregisterProcessorCategory();
 // Loads the type library of the module file at path and registers it there.
 HRESULT RegisterTypeLibrary(LPCWSTR path, BOOL bShowErrors);
 
-// The one message box of registration; MessageBoxA unless replaced. Returns the previous function.
-using RegistrationMessageBoxFn = int(WINAPI *)(HWND hWnd, LPCSTR pText, LPCSTR pCaption, UINT uType);
-RegistrationMessageBoxFn SetRegistrationMessageBox(RegistrationMessageBoxFn pfnMessageBox);
-
 STDAPI DllRegisterServer();
 STDAPI DllUnregisterServer();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "baseclasses/dll_setup.h"
+#include "baseclasses/message_box.h"
 #include "server/registration.h"
 #include "tests/harness/case_name.h"
 #include "tests/server/fake_filter_mapper.h"
@@ -256,10 +257,10 @@ protected:
     void SetUp() override
     {
         s_messages.clear();
-        m_pfnSaved = SetRegistrationMessageBox(RecordMessage);
+        m_pfnSaved = SetMessageBoxFn(RecordMessage);
     }
-    void TearDown() override { SetRegistrationMessageBox(m_pfnSaved); }
-    RegistrationMessageBoxFn m_pfnSaved = nullptr;
+    void TearDown() override { SetMessageBoxFn(m_pfnSaved); }
+    MessageBoxFn m_pfnSaved = nullptr;
 };
 
 // A message longer than a path buffer. (Wine's LoadTypeLib overruns its stack on paths beyond MAX_PATH.)
