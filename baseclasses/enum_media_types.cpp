@@ -2,6 +2,8 @@
 
 #include "hresult.h"
 
+#include <climits>
+
 namespace
 {
 const QiEntry kEnumTypesInterfaces[] = {
@@ -57,13 +59,13 @@ STDMETHODIMP CEnumMediaTypes::Next(ULONG cMediaTypes, AM_MEDIA_TYPE **ppMediaTyp
 STDMETHODIMP CEnumMediaTypes::Skip(ULONG cMediaTypes)
 {
     RETURN_HR_IF(VFW_E_ENUM_OUT_OF_SYNC, m_Version != m_pPin->GetMediaTypeVersion());
-    for (; cMediaTypes > 0; --cMediaTypes)
-    {
-        CMediaType mt;
-        if (m_pPin->GetMediaType(static_cast<int>(m_Position), &mt) != S_OK)
-            return S_FALSE;
-        ++m_Position;
-    }
+    if (cMediaTypes == 0)
+        return S_OK;
+    // A skip past the end is refused whole: the position moves only when the last skipped exists.
+    CMediaType mt;
+    RETURN_HR_IF(S_FALSE, cMediaTypes > static_cast<ULONG>(INT_MAX) - m_Position ||
+                              m_pPin->GetMediaType(static_cast<int>(m_Position + cMediaTypes - 1), &mt) != S_OK);
+    m_Position += cMediaTypes;
     return S_OK;
 }
 

@@ -52,11 +52,8 @@ STDMETHODIMP CEnumPins::Skip(ULONG cPins)
     CAutoLock lock(m_pFilter->FilterLock());
     RETURN_HR_IF(VFW_E_ENUM_OUT_OF_SYNC, m_Version != m_pFilter->GetPinVersion());
     const ULONG count = static_cast<ULONG>(m_pFilter->GetPinCount());
-    if (cPins > count - m_Position)
-    {
-        m_Position = count;
-        return S_FALSE;
-    }
+    // A skip past the end is refused whole, as the platform's enumerators do.
+    RETURN_HR_IF(S_FALSE, m_Position > count || cPins > count - m_Position);
     m_Position += cPins;
     return S_OK;
 }

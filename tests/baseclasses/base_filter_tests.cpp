@@ -183,7 +183,6 @@ TEST_F(BaseFilter, PinEnumeratorWalksSkipsResetsAndClones) {
     ComPtr<IPin> next;
     ASSERT_EQ(clone->Next(1, next.Put(), nullptr), S_OK);
     EXPECT_EQ(next.Get(), second.Get());
-    EXPECT_EQ(pins->Skip(5), S_FALSE);
     EXPECT_EQ(pins->Next(2, batch, nullptr), E_INVALIDARG);
     EXPECT_EQ(pins->Next(1, nullptr, nullptr), E_POINTER);
 
@@ -191,6 +190,24 @@ TEST_F(BaseFilter, PinEnumeratorWalksSkipsResetsAndClones) {
     EXPECT_EQ(clone->Next(1, next.Put(), nullptr), VFW_E_ENUM_OUT_OF_SYNC);
     ASSERT_EQ(clone->Reset(), S_OK);
     EXPECT_EQ(clone->Next(1, next.Put(), nullptr), S_OK);
+}
+
+// Skipping past the end refuses the whole skip: the position stays where it was.
+TEST_F(BaseFilter, PinEnumeratorSkipPastTheEndKeepsItsPosition) {
+    ComPtr<IEnumPins> pins;
+    ASSERT_EQ(filter->EnumPins(pins.Put()), S_OK);
+    EXPECT_EQ(pins->Skip(3), S_FALSE);
+    ComPtr<IPin> pin;
+    ASSERT_EQ(pins->Next(1, pin.Put(), nullptr), S_OK);
+    EXPECT_EQ(pin.Get(), static_cast<IPin *>(filter->GetPin(0)));
+    EXPECT_EQ(pins->Skip(2), S_FALSE);
+    ASSERT_EQ(pins->Next(1, pin.Put(), nullptr), S_OK);
+    EXPECT_EQ(pin.Get(), static_cast<IPin *>(filter->GetPin(1)));
+    EXPECT_EQ(pins->Skip(0), S_OK);
+    EXPECT_EQ(pins->Skip(1), S_FALSE);
+    ASSERT_EQ(pins->Reset(), S_OK);
+    EXPECT_EQ(pins->Skip(2), S_OK);   // exactly to the end
+    EXPECT_EQ(pins->Next(1, pin.Put(), nullptr), S_FALSE);
 }
 
 TEST(MediaTypeEnumerator, HandsOutCopiesOfTheProposalsInOrder) {
@@ -220,7 +237,11 @@ TEST(MediaTypeEnumerator, HandsOutCopiesOfTheProposalsInOrder) {
         ASSERT_EQ(clone->Next(1, &pNext, nullptr), S_OK);
         MediaTypePtr next(pNext);
         EXPECT_TRUE(CMediaType(*next) == options.proposals[1]);
+        // Past the end: refused whole, the position stays on the second proposal.
         EXPECT_EQ(types->Skip(2), S_FALSE);
+        ASSERT_EQ(types->Next(1, &pNext, nullptr), S_OK);
+        next.reset(pNext);
+        EXPECT_TRUE(CMediaType(*next) == options.proposals[1]);
         EXPECT_EQ(types->Next(2, batch, nullptr), E_INVALIDARG);
 
         sink->Pin()->IncrementTypeVersion();
