@@ -6,24 +6,71 @@
 
 namespace
 {
-bool ParseNumber(const char *text, long lo, long hi, long *pValue)
+// A whole number within [lo, hi]; otherwise *pWhy says what was expected.
+bool ParseNumber(const char *text, long lo, long hi, long *pValue, std::string *pWhy)
 {
     char *end = nullptr;
     errno = 0;
     const long value = std::strtol(text, &end, 10);
     if (errno != 0 || end == text || *end != '\0' || value < lo || value > hi)
+    {
+        *pWhy = "must be a whole number from " + std::to_string(lo) + " to " + std::to_string(hi);
         return false;
+    }
     *pValue = value;
     return true;
+}
+
+bool ParseBits(const char *text, int *pBits, std::string *pWhy)
+{
+    long number = 0;
+    if (!ParseNumber(text, 8, 32, &number, pWhy) || (number != 8 && number != 16 && number != 24 && number != 32))
+    {
+        *pWhy = "must be 8, 16, 24 or 32 (bits per pixel)";
+        return false;
+    }
+    *pBits = static_cast<int>(number);
+    return true;
+}
+
+// Reads the value of the known option `name`; false with *pWhy set when it is refused.
+bool ParseValue(const char *name, const char *value, DemoOptions *pOptions, std::string *pWhy)
+{
+    if (std::strcmp(name, "--width") == 0)
+        return ParseNumber(value, 1, kDemoMaxSide, &pOptions->width, pWhy);
+    if (std::strcmp(name, "--height") == 0)
+        return ParseNumber(value, 1, kDemoMaxSide, &pOptions->height, pWhy);
+    if (std::strcmp(name, "--frames") == 0)
+        return ParseNumber(value, 1, kDemoMaxFrames, &pOptions->frames, pWhy);
+    if (std::strcmp(name, "--bits") == 0)
+        return ParseBits(value, &pOptions->bits, pWhy);
+    if (std::strcmp(name, "--out") == 0)
+    {
+        pOptions->out = value;
+        *pWhy = "must name a folder";
+        return !pOptions->out.empty();
+    }
+    return false;
+}
+
+bool IsOption(const char *name)
+{
+    static const char *const kNames[] = {"--width", "--height", "--frames", "--bits", "--out"};
+    for (const char *known : kNames)
+    {
+        if (std::strcmp(name, known) == 0)
+            return true;
+    }
+    return false;
 }
 }
 
 const char *DemoUsage()
 {
     return "usage: zntdemo [--width N] [--height N] [--bits 8|16|24|32] [--frames N] [--out FOLDER]\n"
-           "  streams N frames (default 90) of a moving pattern, 640x480 RGB32 by default, through the\n"
-           "  ZANT Video Callback Filter with a sample callback, and writes the delivered frames as\n"
-           "  .bmp files into FOLDER (default demo-frames).\n";
+           "  streams N frames (default 90, at most 100000) of a moving pattern, 640x480 RGB32 by\n"
+           "  default (sides from 1 to 4096), through the ZANT Video Callback Filter with a sample\n"
+           "  callback, and writes the delivered frames as .bmp files into FOLDER (default demo-frames).\n";
 }
 
 bool ParseDemoOptions(int argc, char **argv, DemoOptions *pOptions, std::string *pError)
@@ -31,35 +78,21 @@ bool ParseDemoOptions(int argc, char **argv, DemoOptions *pOptions, std::string 
     for (int i = 1; i < argc; ++i)
     {
         const char *name = argv[i];
-        if (i + 1 >= argc)
-        {
-            *pError = std::string(name) + (std::strncmp(name, "--", 2) == 0 ? " needs a value" : ": unknown option");
-            return false;
-        }
-        const char *value = argv[++i];
-        long number = 0;
-        bool ok = true;
-        if (std::strcmp(name, "--width") == 0)
-            ok = ParseNumber(value, 1, 4096, &pOptions->width);
-        else if (std::strcmp(name, "--height") == 0)
-            ok = ParseNumber(value, 1, 4096, &pOptions->height);
-        else if (std::strcmp(name, "--frames") == 0)
-            ok = ParseNumber(value, 1, 100000, &pOptions->frames);
-        else if (std::strcmp(name, "--bits") == 0)
-        {
-            ok = ParseNumber(value, 8, 32, &number) && (number == 8 || number == 16 || number == 24 || number == 32);
-            pOptions->bits = static_cast<int>(number);
-        }
-        else if (std::strcmp(name, "--out") == 0)
-            ok = (pOptions->out = value, !pOptions->out.empty());
-        else
+        if (!IsOption(name))
         {
             *pError = std::string(name) + ": unknown option";
             return false;
         }
-        if (!ok)
+        if (i + 1 >= argc)
         {
-            *pError = std::string(name) + ": bad value '" + value + "'";
+            *pError = std::string(name) + " needs a value";
+            return false;
+        }
+        const char *value = argv[++i];
+        std::string why;
+        if (!ParseValue(name, value, pOptions, &why))
+        {
+            *pError = std::string(name) + " " + value + ": " + why;
             return false;
         }
     }

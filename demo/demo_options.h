@@ -3,6 +3,9 @@
 
 #include <string>
 
+constexpr long kDemoMaxSide = 4096;
+constexpr long kDemoMaxFrames = 100000;
+
 struct DemoOptions
 {
     long width = 640;
@@ -12,6 +15,6 @@ struct DemoOptions
     std::string out = "demo-frames";
 };
 
-// False (with a reason in *pError) for an unknown option or a value out of range.
+// False for an unknown option or a refused value, with *pError naming the option and saying why.
 bool ParseDemoOptions(int argc, char **argv, DemoOptions *pOptions, std::string *pError);
 const char *DemoUsage();

@@ -4,6 +4,8 @@
 #include "demo/bitmap_sink.h"
 #include "demo/demo_callback.h"
 #include "demo/demo_options.h"
+#include "demo/host_path.h"
+#include "demo/output_folder.h"
 #include "harness/callback_filter.h"
 #include "harness/message_pump.h"
 #include "harness/push_source.h"
@@ -97,10 +99,9 @@ int RunDemo(const DemoOptions &options)
     const CMediaType mt = MakeVideoType(shape);
     const DWORD imageBytes = VideoImageBytes(shape);
 
-    CreateDirectoryA(options.out.c_str(), nullptr);
-    char folder[MAX_PATH];
-    if (GetFullPathNameA(options.out.c_str(), MAX_PATH, folder, nullptr) == 0)
-        return std::fprintf(stderr, "zntdemo: bad folder %s\n", options.out.c_str()), 1;
+    const std::string folder = PrepareOutputFolder(options.out);
+    if (folder.empty())
+        return std::fprintf(stderr, "zntdemo: --out %s: cannot make the folder\n", options.out.c_str()), 1;
 
     ComPtr<CPushSource> source = CreatePushSource(mt);
     HRESULT hr = S_OK;
@@ -154,7 +155,7 @@ int RunDemo(const DemoOptions &options)
     std::printf("  repeated:         %ld\n", callback->Repeated());
     std::printf("  written:          %ld\n", sink->FramesWritten());
     std::printf("  final position:   %.3f s, frame %ld\n", seconds, frameNumber);
-    std::printf("  pictures:         %s\\frame_*.bmp\n", folder);
+    std::printf("  pictures:         %s\n", HostPathOf(folder, "frame_*.bmp").c_str());
     const bool ok = completed && sink->WriteFailures() == 0 && callback->Offered() == options.frames;
     if (!ok)
         std::fprintf(stderr, "zntdemo: the stream did not complete\n");

@@ -1,0 +1,38 @@
+#include "demo/host_path.h"
+
+#include <windows.h>
+
+#include <memory>
+
+namespace
+{
+// Wine's kernel32 exports this (stdcall); the result is UTF-8, allocated on the process heap.
+using UnixFileNameFn = char *(WINAPI *)(LPCWSTR);
+
+struct ProcessHeapFree
+{
+    void operator()(char *p) const { HeapFree(GetProcessHeap(), 0, p); }
+};
+
+UnixFileNameFn WineUnixFileName()
+{
+    const HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
+    FARPROC pfn = kernel != nullptr ? GetProcAddress(kernel, "wine_get_unix_file_name") : nullptr;
+    // Through the generic function pointer type: the export's real type is known here only.
+    return reinterpret_cast<UnixFileNameFn>(reinterpret_cast<void (*)()>(pfn));
+}
+}
+
+std::string HostPathOf(const std::string &folder, const std::string &name)
+{
+    const std::string windowsPath = folder + "\\" + name;
+    const UnixFileNameFn toUnix = WineUnixFileName();
+    const int length = MultiByteToWideChar(CP_ACP, 0, folder.c_str(), -1, nullptr, 0);
+    if (toUnix == nullptr || length <= 0)
+        return windowsPath;
+    std::wstring wide(static_cast<size_t>(length), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, folder.c_str(), -1, wide.data(), length);
+    // The folder only: a pattern is no file name Wine could map.
+    std::unique_ptr<char, ProcessHeapFree> unixFolder(toUnix(wide.c_str()));
+    return unixFolder ? std::string(unixFolder.get()) + "/" + name : windowsPath;
+}

@@ -1,0 +1,68 @@
+#include "demo/demo_options.h"
+#include "tests/harness/case_name.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace
+{
+bool Parse(std::vector<const char *> args, DemoOptions *pOptions, std::string *pError)
+{
+    args.insert(args.begin(), "zntdemo");
+    return ParseDemoOptions(static_cast<int>(args.size()), const_cast<char **>(args.data()), pOptions, pError);
+}
+
+struct RefusedCase
+{
+    const char *name;
+    std::vector<const char *> args;
+    const char *message;   // the whole error: the option, its value and why
+};
+const RefusedCase kRefused[] = {
+    {"BitsNotAFormat", {"--bits", "7"}, "--bits 7: must be 8, 16, 24 or 32 (bits per pixel)"},
+    {"BitsNotANumber", {"--bits", "x32"}, "--bits x32: must be 8, 16, 24 or 32 (bits per pixel)"},
+    {"WidthTooLarge", {"--width", "99999"}, "--width 99999: must be a whole number from 1 to 4096"},
+    {"HeightZero", {"--height", "0"}, "--height 0: must be a whole number from 1 to 4096"},
+    {"FramesTrailingText", {"--frames", "10x"}, "--frames 10x: must be a whole number from 1 to 100000"},
+    {"OutEmpty", {"--out", ""}, "--out : must name a folder"},
+    {"MissingValue", {"--width"}, "--width needs a value"},
+    {"UnknownOption", {"--colour", "red"}, "--colour: unknown option"},
+    {"BareWord", {"frames"}, "frames: unknown option"},
+    {"LaterOptionRefused", {"--width", "320", "--bits", "12"}, "--bits 12: must be 8, 16, 24 or 32 (bits per pixel)"},
+};
+
+class RefusedOption : public testing::TestWithParam<RefusedCase> {};
+TEST_P(RefusedOption, SaysWhichOptionAndWhy) {
+    DemoOptions options;
+    std::string error;
+    EXPECT_FALSE(Parse(GetParam().args, &options, &error));
+    EXPECT_EQ(error, GetParam().message);
+}
+INSTANTIATE_TEST_SUITE_P(All, RefusedOption, testing::ValuesIn(kRefused), CaseName<RefusedCase>);
+
+TEST(DemoOptions, DefaultsWithoutArguments) {
+    DemoOptions options;
+    std::string error;
+    ASSERT_TRUE(Parse({}, &options, &error));
+    EXPECT_EQ(options.width, 640);
+    EXPECT_EQ(options.height, 480);
+    EXPECT_EQ(options.bits, 32);
+    EXPECT_EQ(options.frames, 90);
+    EXPECT_EQ(options.out, "demo-frames");
+}
+
+TEST(DemoOptions, ReadsEveryOptionAndTheLastOfARepeatedOne) {
+    DemoOptions options;
+    std::string error;
+    ASSERT_TRUE(Parse({"--out", "a", "--width", "1", "--height", "4096", "--bits", "8", "--frames", "100000",
+                       "--out", "b"},
+                      &options, &error))
+        << error;
+    EXPECT_EQ(options.width, 1);
+    EXPECT_EQ(options.height, 4096);
+    EXPECT_EQ(options.bits, 8);
+    EXPECT_EQ(options.frames, 100000);
+    EXPECT_EQ(options.out, "b");
+}
+}
