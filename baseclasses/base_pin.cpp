@@ -22,6 +22,16 @@ bool IsPartiallySpecified(const AM_MEDIA_TYPE &mt)
            IsEqualGUID(mt.formattype, GUID_NULL);
 }
 
+// A pin's answer to a full type it is offered: a plain refusal (E_FAIL, E_INVALIDARG or a success
+// other than S_OK) reads as VFW_E_TYPE_NOT_ACCEPTED; a particular failure is kept.
+HRESULT TypeVerdict(HRESULT hrCheck)
+{
+    if (hrCheck == S_OK)
+        return S_OK;
+    const bool bPlain = SUCCEEDED(hrCheck) || hrCheck == E_FAIL || hrCheck == E_INVALIDARG;
+    return bPlain ? VFW_E_TYPE_NOT_ACCEPTED : hrCheck;
+}
+
 // Failures that say only "not this type"; anything else is worth reporting over them.
 bool IsPlainRefusal(HRESULT hr)
 {
@@ -132,11 +142,11 @@ HRESULT CBasePin::AttemptConnection(IPin *pReceivePin, const CMediaType *pmt)
         BreakConnect();
         return hr;
     }
-    hr = CheckMediaType(pmt);
+    hr = TypeVerdict(CheckMediaType(pmt));
     if (hr != S_OK)
     {
         BreakConnect();
-        return FAILED(hr) ? hr : VFW_E_TYPE_NOT_ACCEPTED;
+        return hr;
     }
     m_pConnected = pReceivePin;
     m_pConnected->AddRef();
@@ -181,11 +191,11 @@ STDMETHODIMP CBasePin::ReceiveConnection(IPin *pConnector, const AM_MEDIA_TYPE *
         BreakConnect();
         return hr;
     }
-    hr = CheckMediaType(&mt);
+    hr = TypeVerdict(CheckMediaType(&mt));
     if (hr != S_OK)
     {
         BreakConnect();
-        return FAILED(hr) ? hr : VFW_E_TYPE_NOT_ACCEPTED;
+        return hr;
     }
     m_pConnected = pConnector;
     m_pConnected->AddRef();

@@ -346,7 +346,8 @@ TEST_F(InPlaceGraph, PinsOfferThePeerTypesAndTheFilterProposesNone) {
     EXPECT_EQ(output->EnumMediaTypes(types.Put()), VFW_E_NOT_CONNECTED);
     EXPECT_EQ(input->EnumMediaTypes(types.Put()), VFW_E_NOT_CONNECTED);
     const CMediaType mt = MakeVideoType();
-    EXPECT_EQ(graph.ConnectPins(output.Get(), sink->InputPin(), &mt), E_INVALIDARG);   // input first
+    // The input connects first; until then the output takes no type.
+    EXPECT_EQ(graph.ConnectPins(output.Get(), sink->InputPin(), &mt), VFW_E_TYPE_NOT_ACCEPTED);
 
     ASSERT_EQ(graph.Connect(source.Get(), filter.Get()), S_OK);
     ASSERT_EQ(output->EnumMediaTypes(types.Put()), S_OK);
@@ -432,5 +433,39 @@ TEST_F(InPlaceGraph, StreamsIntoTheNullRendererAcrossStateCycles) {
         expected.insert(expected.end(), 4, S_OK);
     EXPECT_EQ(source->DeliverResults(), expected);
     EXPECT_EQ(filter->StartCalls().size(), 3u);
+}
+
+// Full types the filter's pins refuse, through the graph's ConnectDirect: the transform check's
+// E_FAIL and the downstream pin's S_FALSE both come back as VFW_E_TYPE_NOT_ACCEPTED.
+TEST_F(InPlaceGraph, RefusedFullTypesAreNotAcceptedAtEitherPin) {
+    PushSourceOptions anyType;
+    anyType.bAcceptAnyType = true;
+    RecordingSinkOptions sinkOptions;
+    const CMediaType original = MakeVideoType();
+    sinkOptions.accept = [original](const CMediaType &mt) { return mt == original ? S_OK : S_FALSE; };
+    ASSERT_EQ(graph.Created(), S_OK);
+    source = CreatePushSource(original, anyType);
+    filter = CreateTestInPlaceFilter();
+    sink = CreateRecordingSink(sinkOptions);
+    ASSERT_EQ(graph.Add(source.Get(), L"source"), S_OK);
+    ASSERT_EQ(graph.Add(filter.Get(), L"filter"), S_OK);
+    ASSERT_EQ(graph.Add(sink.Get(), L"sink"), S_OK);
+    ComPtr<IPin> input = FindPinOf(filter.Get(), PINDIR_INPUT, false);
+    ComPtr<IPin> output = FindPinOf(filter.Get(), PINDIR_OUTPUT, false);
+    ASSERT_EQ(graph.ConnectPins(source->OutputPin(), input.Get(), &original), S_OK);
+
+    VideoShape wider;
+    wider.width = 64;
+    const CMediaType other = MakeVideoType(wider);
+    EXPECT_EQ(graph.ConnectPins(output.Get(), sink->InputPin(), &other), VFW_E_TYPE_NOT_ACCEPTED);
+    EXPECT_EQ(output->QueryAccept(&other), S_FALSE);
+    ASSERT_EQ(graph.ConnectPins(output.Get(), sink->InputPin(), &original), S_OK);
+
+    ASSERT_EQ(graph.Builder()->Disconnect(source->OutputPin()), S_OK);
+    ASSERT_EQ(graph.Builder()->Disconnect(input.Get()), S_OK);
+    EXPECT_EQ(graph.ConnectPins(source->OutputPin(), input.Get(), &other), VFW_E_TYPE_NOT_ACCEPTED);
+    ComPtr<IPin> peer;
+    EXPECT_EQ(input->ConnectedTo(peer.Put()), VFW_E_NOT_CONNECTED);
+    EXPECT_EQ(source->OutputPin()->ConnectedTo(peer.Put()), VFW_E_NOT_CONNECTED);
 }
 }

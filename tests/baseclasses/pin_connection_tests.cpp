@@ -134,7 +134,12 @@ const RefusalCase kRefusals[] = {
     {"ReceiverRefusesEveryProposal", VFW_E_TYPE_NOT_ACCEPTED, false, false, VFW_E_NO_ACCEPTABLE_TYPES},
     {"ReceiverRefusesTheGivenType", VFW_E_TYPE_NOT_ACCEPTED, true, false, VFW_E_TYPE_NOT_ACCEPTED},
     {"ReceiverAnswersSFalse", S_FALSE, true, false, VFW_E_TYPE_NOT_ACCEPTED},
+    // Plain refusals of a full type all read as "type not accepted"; particular failures stay.
+    {"ReceiverAnswersEFail", E_FAIL, true, false, VFW_E_TYPE_NOT_ACCEPTED},
+    {"ReceiverAnswersEInvalidArg", E_INVALIDARG, true, false, VFW_E_TYPE_NOT_ACCEPTED},
+    {"ReceiverAnswersAnotherSuccess", VFW_S_PARTIAL_RENDER, true, false, VFW_E_TYPE_NOT_ACCEPTED},
     {"ReceiverReportsAParticularFailure", E_OUTOFMEMORY, false, false, E_OUTOFMEMORY},
+    {"ReceiverReportsAParticularFailureForTheGivenType", E_OUTOFMEMORY, true, false, E_OUTOFMEMORY},
     {"ConnectorRefusesTheGivenType", S_OK, false, true, VFW_E_TYPE_NOT_ACCEPTED},
 };
 
@@ -155,6 +160,28 @@ TEST_P(PinRefusals, FailAndLeaveBothEndsUnconnected) {
 }
 
 INSTANTIATE_TEST_SUITE_P(All, PinRefusals, testing::ValuesIn(kRefusals), CaseName<RefusalCase>);
+
+// The receiving end answers a connection it is offered with the same codes as a connecting one.
+TEST_F(PinConnection, ReceiveConnectionAnswersRefusalsAsTypeNotAccepted) {
+    HRESULT verdict = S_OK;
+    RecordingSinkOptions sinkOptions;
+    sinkOptions.accept = [&verdict](const CMediaType &) { return verdict; };
+    Make({}, sinkOptions);
+    const struct
+    {
+        HRESULT hrVerdict;
+        HRESULT hrExpected;
+    } rows[] = {{E_FAIL, VFW_E_TYPE_NOT_ACCEPTED}, {E_INVALIDARG, VFW_E_TYPE_NOT_ACCEPTED},
+                {S_FALSE, VFW_E_TYPE_NOT_ACCEPTED}, {VFW_S_PARTIAL_RENDER, VFW_E_TYPE_NOT_ACCEPTED},
+                {VFW_E_TYPE_NOT_ACCEPTED, VFW_E_TYPE_NOT_ACCEPTED}, {E_OUTOFMEMORY, E_OUTOFMEMORY}};
+    for (const auto &row : rows)
+    {
+        SCOPED_TRACE(testing::Message() << std::hex << row.hrVerdict);
+        verdict = row.hrVerdict;
+        EXPECT_EQ(sink->InputPin()->ReceiveConnection(source->OutputPin(), &mtA), row.hrExpected);
+        ExpectUnconnected(sink->InputPin());
+    }
+}
 
 TEST_F(PinConnection, FailedCompletionUndoesTheReceiversEndToo) {
     RecordingSinkOptions refusing;

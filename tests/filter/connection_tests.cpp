@@ -64,7 +64,7 @@ TEST_P(OutputTypes, OutputConnectsWithTheInputTypeOnly) {
     GetParam().change(proposal);
 
     const HRESULT hr = m_graph->ConnectPins(m_output.Get(), SinkPin(m_sink.Get()).Get(), &proposal);
-    EXPECT_EQ(SUCCEEDED(hr), GetParam().accepted) << std::hex << hr;
+    EXPECT_EQ(hr, GetParam().accepted ? S_OK : VFW_E_TYPE_NOT_ACCEPTED) << std::hex << hr;
     EXPECT_EQ(m_pFilter->CheckTransform(&input, &proposal), GetParam().accepted ? S_OK : E_FAIL);
     EXPECT_EQ(IsConnected(m_output.Get()), GetParam().accepted);
     EXPECT_EQ(IsConnected(SinkPin(m_sink.Get()).Get()), GetParam().accepted);
@@ -77,7 +77,8 @@ TEST_F(CallbackGraph, OutputIsRefusedWhileTheInputIsUnconnected) {
     ASSERT_EQ(AddUnconnected(type), S_OK);
     EXPECT_EQ(m_pFilter->GetPin(1)->CheckMediaType(&type), E_INVALIDARG);
     EXPECT_EQ(m_output->QueryAccept(&type), S_FALSE);
-    EXPECT_TRUE(FAILED(m_graph->ConnectPins(m_output.Get(), SinkPin(m_sink.Get()).Get(), &type)));
+    EXPECT_EQ(m_graph->ConnectPins(m_output.Get(), SinkPin(m_sink.Get()).Get(), &type),
+              VFW_E_TYPE_NOT_ACCEPTED);
     EXPECT_TRUE(FAILED(m_graph->Connect(m_filter.Get(), m_sink.Get())));
     EXPECT_FALSE(IsConnected(m_output.Get()));
     EXPECT_FALSE(IsConnected(SinkPin(m_sink.Get()).Get()));
