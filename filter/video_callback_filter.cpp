@@ -66,19 +66,17 @@ STDMETHODIMP CVideoCallbackFilter::NonDelegatingQueryInterface(REFIID riid, void
 STDMETHODIMP CVideoCallbackFilter::GetFilterName(BSTR *pName)
 {
     RETURN_HR_IF(E_POINTER, pName == nullptr);
-    // Out of memory leaves *pName null; the name is still reported as given.
     *pName = SysAllocString(kFilterName);
+    RETURN_HR_IF(E_OUTOFMEMORY, *pName == nullptr);
     return S_OK;
 }
 
 CBasePin *CVideoCallbackFilter::GetPin(int n)
 {
-    if (m_pInput == nullptr || m_pOutput == nullptr)
-    {
-        CAutoLock lock(&m_csFilter);
-        if ((m_pInput == nullptr || m_pOutput == nullptr) && !CreatePins())
-            return nullptr;
-    }
+    // The pointers are read under the lock that guards their creation.
+    CAutoLock lock(&m_csFilter);
+    if ((m_pInput == nullptr || m_pOutput == nullptr) && !CreatePins())
+        return nullptr;
     if (n == 0)
         return m_pInput;
     if (n == 1)
@@ -88,7 +86,7 @@ CBasePin *CVideoCallbackFilter::GetPin(int n)
 
 bool CVideoCallbackFilter::CreatePins()
 {
-    // Both pins or none, and published only when both are good: GetPin's first test is unlocked.
+    // Both pins or none: each is published only when both are good.
     HRESULT hr = S_OK;
     std::unique_ptr<CVideoCallbackInputPin> input(
         new (std::nothrow) CVideoCallbackInputPin(nullptr, this, &hr, L"Input"));

@@ -5,8 +5,71 @@
 
 #include <oleauto.h>
 
+#include <cstring>
+#include <thread>
+
 namespace
 {
+// Replaces this program's import of one function while it lives: a failure the platform gives only
+// under memory pressure, made on demand.
+class ImportPatch
+{
+public:
+    ImportPatch(const char *pDll, const char *pName, void *pReplacement)
+    {
+        auto *base = reinterpret_cast<BYTE *>(GetModuleHandleW(nullptr));
+        const LONG ntOffset = reinterpret_cast<IMAGE_DOS_HEADER *>(base)->e_lfanew;
+        auto *nt = reinterpret_cast<IMAGE_NT_HEADERS *>(base + ntOffset);
+        const IMAGE_DATA_DIRECTORY &imports = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+        auto *desc = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR *>(base + imports.VirtualAddress);
+        for (; desc->Name != 0 && m_pSlot == nullptr; ++desc)
+        {
+            if (lstrcmpiA(reinterpret_cast<LPCSTR>(base + desc->Name), pDll) != 0)
+                continue;
+            auto *names = reinterpret_cast<IMAGE_THUNK_DATA *>(base + desc->OriginalFirstThunk);
+            auto *slots = reinterpret_cast<IMAGE_THUNK_DATA *>(base + desc->FirstThunk);
+            for (size_t i = 0; names[i].u1.AddressOfData != 0; ++i)
+            {
+                if (IMAGE_SNAP_BY_ORDINAL(names[i].u1.Ordinal))
+                    continue;
+                auto *byName = reinterpret_cast<IMAGE_IMPORT_BY_NAME *>(base + names[i].u1.AddressOfData);
+                if (std::strcmp(reinterpret_cast<const char *>(byName->Name), pName) == 0)
+                    m_pSlot = reinterpret_cast<void **>(&slots[i].u1.Function);
+            }
+        }
+        if (m_pSlot != nullptr)
+            m_pOriginal = Swap(pReplacement);
+    }
+    ~ImportPatch()
+    {
+        if (m_pSlot != nullptr)
+            Swap(m_pOriginal);
+    }
+    ImportPatch(const ImportPatch &) = delete;
+    ImportPatch &operator=(const ImportPatch &) = delete;
+
+    bool Applied() const { return m_pSlot != nullptr; }
+
+private:
+    void *Swap(void *pNew)
+    {
+        DWORD protect = 0;
+        VirtualProtect(m_pSlot, sizeof(void *), PAGE_READWRITE, &protect);
+        void *pOld = *m_pSlot;
+        *m_pSlot = pNew;
+        VirtualProtect(m_pSlot, sizeof(void *), protect, &protect);
+        return pOld;
+    }
+
+    void **m_pSlot = nullptr;
+    void *m_pOriginal = nullptr;
+};
+
+BSTR WINAPI FailingSysAllocString(const OLECHAR *)
+{
+    return nullptr;
+}
+
 struct InterfaceCase
 {
     const char *name;
@@ -151,4 +214,49 @@ TEST_F(CallbackGraph, ReportsItsClassAndDisplayName) {
     ASSERT_EQ(name->GetFilterName(text.Put()), S_OK);
     EXPECT_STREQ(text.Get(), L"ZANT Video Callback Filter (2.0)");
     EXPECT_EQ(name->GetFilterName(nullptr), E_POINTER);
+}
+
+TEST_F(CallbackGraph, FilterNameOutOfMemoryIsReportedAsSuch) {
+    m_filter = CreateCallbackFilter();
+    ASSERT_TRUE(m_filter);
+    ComPtr<IZNXFilterName> name;
+    ASSERT_EQ(m_filter->QueryInterface(IID_IZNXFilterName, name.PutVoid()), S_OK);
+    BSTR text = reinterpret_cast<BSTR>(static_cast<ULONG_PTR>(0xBAADF00D));
+    {
+        ImportPatch noMemory("oleaut32.dll", "SysAllocString",
+                             reinterpret_cast<void *>(&FailingSysAllocString));
+        ASSERT_TRUE(noMemory.Applied());
+        EXPECT_EQ(name->GetFilterName(&text), E_OUTOFMEMORY);
+    }
+    EXPECT_EQ(text, nullptr);
+}
+
+// Pin creation and every read of the pin pointers happen under the filter lock: a GetPin on one
+// thread waits while another holds it, the pins already made or not.
+TEST_F(CallbackGraph, GetPinWaitsForTheFilterLock) {
+    m_filter = CreateCallbackFilter(&m_pFilter);
+    ASSERT_TRUE(m_filter);
+    for (const bool bPinsMade : {false, true})
+    {
+        SCOPED_TRACE(bPinsMade ? "pins made" : "pins not made yet");
+        if (bPinsMade)
+        {
+            ASSERT_NE(m_pFilter->GetPin(0), nullptr);
+        }
+        CAMEvent done(TRUE);
+        CBasePin *pFound = nullptr;
+        std::thread reader;
+        {
+            CAutoLock lock(m_pFilter->FilterLock());
+            reader = std::thread([&] {
+                pFound = m_pFilter->GetPin(1);
+                done.Set();
+            });
+            EXPECT_FALSE(done.Wait(200));
+        }
+        EXPECT_TRUE(done.Wait(5000));
+        reader.join();
+        EXPECT_NE(pFound, nullptr);
+        EXPECT_EQ(pFound, m_pFilter->GetPin(1));
+    }
 }
