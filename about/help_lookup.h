@@ -1,0 +1,19 @@
+// The help lookup: given a filter's display name, searches the help path list of the registry and
+// then the module's own directory for the compiled help file or the filter's own page, and shows
+// the first that exists. Runs on the caller's thread (a property frame's), keeps no state and takes
+// no lock; it blocks while its message box is open.
+#pragma once
+
+#include <windows.h>
+
+// The registry's help path list: a ";"-separated list of directories in the value "Path".
+inline constexpr char kHelpPathKey[] = "SOFTWARE\\Zantwerk\\DShow\\Help";
+inline constexpr char kHelpPathValue[] = "Path";
+inline constexpr char kCompiledHelpFile[] = "znfilters.chm";
+
+// 0 shown, -1 nothing found (after its own message), -2 name longer than 260 characters, -3 no
+// help path list (or a failed supporting operation); only -1 shows anything.
+int ShowFilterHelp(const char *pszName);
+
+// The file system has an entry of that name (a directory counts).
+bool FileExists(const char *pszPath);

@@ -1,0 +1,58 @@
+// Records what the help lookup and the About page hand to the shell, to HTML Help and to message
+// boxes, answering each at once, while the object lives. One at a time, on the test's thread.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "about/html_help.h"
+#include "about/shell_open.h"
+#include "baseclasses/message_box.h"
+
+struct ShellCall
+{
+    std::string verb, file, parameters, directory;
+    bool owned = false;
+    INT nShowCmd = 0;
+};
+struct HtmlHelpCall
+{
+    std::string file;
+    bool desktopCaller = false;
+    UINT uCommand = 0;
+    DWORD_PTR dwData = 0;
+};
+struct BoxCall
+{
+    std::string text, caption;
+    UINT uType = 0;
+    bool owned = false;
+};
+
+class HelpSeams
+{
+public:
+    HelpSeams();
+    ~HelpSeams();
+    HelpSeams(const HelpSeams &) = delete;
+    HelpSeams &operator=(const HelpSeams &) = delete;
+
+    std::vector<ShellCall> shell;
+    std::vector<HtmlHelpCall> htmlHelp;
+    std::vector<BoxCall> boxes;
+
+    // Everything recorded so far.
+    size_t Calls() const { return shell.size() + htmlHelp.size() + boxes.size(); }
+
+private:
+    static HINSTANCE WINAPI Shell(HWND, LPCSTR, LPCSTR, LPCSTR, LPCSTR, INT);
+    static HWND WINAPI HtmlHelp(HWND, LPCSTR, UINT, DWORD_PTR);
+    static int WINAPI Box(HWND, LPCSTR, LPCSTR, UINT);
+
+    static HelpSeams *s_pActive;
+    ShellExecuteFn m_pfnShell;
+    HtmlHelpFn m_pfnHtmlHelp;
+    MessageBoxFn m_pfnBox;
+};
