@@ -1,5 +1,6 @@
 #include "filter/zant_common.h"
 
+#include "automation/downstream_reconnection.h"
 #include "baseclasses/hresult.h"
 #include "filter/video_format.h"
 #include "include/zntguids.h"
@@ -132,4 +133,9 @@ HRESULT CZANTCommon::CheckVideoFormat(const AM_MEDIA_TYPE *pmt, DWORD dwFormats,
     RETURN_HR_IF(VFW_E_TYPE_NOT_ACCEPTED, bmi == nullptr);
     const FormatView view{pmt->pbFormat, pmt->cbFormat, headerOffset, *bmi};
     return CheckClasses(pmt->subtype, view, dwFormats);
+}
+
+HRESULT CZANTCommon::ReconnectDownstream(IGraphBuilder *pGraph, IPin *pOutPin, const AM_MEDIA_TYPE *pmt) const
+{
+    return RebuildDownstreamChain(pGraph, pOutPin, pmt);
 }

@@ -28,4 +28,8 @@ public:
     // bVideoInfo2 selects FORMAT_VideoInfo2 over FORMAT_VideoInfo. A format block too short for
     // the header, the colour masks or the palette that a class needs is refused.
     HRESULT CheckVideoFormat(const AM_MEDIA_TYPE *pmt, DWORD dwFormats, BOOL bVideoInfo2) const;
+
+    // Rebuilds every connection below pOutPin, the pin's own with pmt, stopping the graph for it and
+    // restarting it when it was running. S_OK does not say that every connection was made again.
+    HRESULT ReconnectDownstream(IGraphBuilder *pGraph, IPin *pOutPin, const AM_MEDIA_TYPE *pmt) const;
 };

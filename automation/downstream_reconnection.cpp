@@ -1,0 +1,250 @@
+#include "automation/downstream_reconnection.h"
+
+#include "baseclasses/comptr.h"
+#include "baseclasses/hresult.h"
+
+#include <new>
+
+namespace
+{
+constexpr DWORD kStateTimeout = 1000;
+// Answers of one filter's enumerator in a row that add no record (out of sync, no pin, an input
+// pin, an unconnected or already recorded output pin). An enumerator past this is taken as ended,
+// so one that keeps answering out of sync or repeats itself cannot keep the walk going for ever.
+constexpr int kMaxFruitlessAnswers = 65536;
+
+template <class T>
+void ReleaseCounted(T *&p, BYTE &count)
+{
+    for (; p != nullptr && count > 0; --count)
+        p->Release();
+    p = nullptr;
+    count = 0;
+}
+
+// Stops the graph unless it is stopped; *pRestart says whether it was running.
+HRESULT StopGraph(IGraphBuilder *pGraph, bool *pRestart)
+{
+    ComPtr<IMediaControl> control;
+    RETURN_HR_IF(E_NOINTERFACE, FAILED(pGraph->QueryInterface(IID_IMediaControl, control.PutVoid())) || !control);
+    // Only the state counts, not the result code (an intermediate state is still a state).
+    OAFilterState state = State_Stopped;
+    control->GetState(kStateTimeout, &state);
+    if (state != State_Stopped)
+    {
+        *pRestart = state == State_Running;
+        control->Stop();
+    }
+    // A query that reports nothing does not count as stopped.
+    state = State_Running;
+    control->GetState(kStateTimeout, &state);
+    RETURN_HR_IF(VFW_E_NOT_STOPPED, state != State_Stopped);
+    return S_OK;
+}
+
+void RunGraph(IGraphBuilder *pGraph)
+{
+    // Best effort: the connections are rebuilt whether or not the graph runs again.
+    ComPtr<IMediaControl> control;
+    if (SUCCEEDED(pGraph->QueryInterface(IID_IMediaControl, control.PutVoid())) && control)
+        control->Run();
+}
+
+bool HasBothPins(const CONNECTION_RECORD &record)
+{
+    return record.pFromPin != nullptr && record.pToPin != nullptr;
+}
+} // namespace
+
+void ReleaseConnectionRecord(CONNECTION_RECORD &record)
+{
+    ReleaseCounted(record.pFromPin, record.cFromPin);
+    ReleaseCounted(record.pFromFilter, record.cFromFilter);
+    ReleaseCounted(record.pToPin, record.cToPin);
+    ReleaseCounted(record.pToFilter, record.cToFilter);
+}
+
+CConnectionTable::~CConnectionTable()
+{
+    for (CONNECTION_RECORD &record : m_records)
+        ReleaseConnectionRecord(record);
+}
+
+HRESULT CConnectionTable::Reserve(size_t cRecords)
+{
+    try
+    {
+        m_records.reserve(cRecords);
+    }
+    catch (const std::exception &)
+    {
+        return E_OUTOFMEMORY;
+    }
+    return S_OK;
+}
+
+HRESULT CConnectionTable::Append(const CONNECTION_RECORD &record)
+{
+    try
+    {
+        if (record.pFromPin != nullptr)
+            m_recordedPins.insert(record.pFromPin);
+        m_records.push_back(record);
+    }
+    catch (const std::exception &)
+    {
+        // The table takes the record's references either way.
+        CONNECTION_RECORD lost = record;
+        ReleaseConnectionRecord(lost);
+        return E_OUTOFMEMORY;
+    }
+    return S_OK;
+}
+
+HRESULT CConnectionTable::Collect(IPin *pOutPin)
+{
+    RETURN_HR_IF(E_POINTER, pOutPin == nullptr);
+    PIN_INFO info{};
+    pOutPin->QueryPinInfo(&info);
+    RETURN_HR_IF(E_FAIL, info.pFilter == nullptr);
+    CONNECTION_RECORD first{};
+    first.pFromFilter = info.pFilter;   // QueryPinInfo's reference
+    first.cFromFilter = 1;
+    first.pFromPin = pOutPin;
+    if (pOutPin->ConnectedTo(&first.pToPin) == S_OK && first.pToPin != nullptr)
+    {
+        first.cToPin = 1;
+        PIN_INFO toInfo{};
+        first.pToPin->QueryPinInfo(&toInfo);
+        first.pToFilter = toInfo.pFilter;
+        first.cToFilter = toInfo.pFilter != nullptr ? 1 : 0;
+    }
+    if (first.pToFilter == nullptr)
+    {
+        // Nothing below the pin: one record, released at once.
+        ReleaseConnectionRecord(first);
+        return Append(first);
+    }
+    const ComPtr<IBaseFilter> toFilter(first.pToFilter);
+    RETURN_IF_FAILED(Append(first));
+    return Walk(toFilter.Get());
+}
+
+HRESULT CConnectionTable::RecordOutput(IPin *pPin, IBaseFilter **ppToFilter)
+{
+    *ppToFilter = nullptr;
+    PIN_DIRECTION direction = PINDIR_INPUT;
+    if (FAILED(pPin->QueryDirection(&direction)) || direction != PINDIR_OUTPUT ||
+        m_recordedPins.count(pPin) != 0)
+        return S_FALSE;
+    ComPtr<IPin> toPin;
+    if (pPin->ConnectedTo(toPin.Put()) != S_OK || !toPin)
+        return S_FALSE;
+    PIN_INFO info{};
+    toPin->QueryPinInfo(&info);
+    CONNECTION_RECORD record{};
+    pPin->AddRef();
+    record.pFromPin = pPin;
+    record.cFromPin = 1;
+    record.pToPin = toPin.Detach();
+    record.cToPin = 1;
+    record.pToFilter = info.pFilter;   // QueryPinInfo's reference
+    record.cToFilter = info.pFilter != nullptr ? 1 : 0;
+    if (info.pFilter != nullptr)
+    {
+        info.pFilter->AddRef();
+        *ppToFilter = info.pFilter;
+    }
+    return Append(record);
+}
+
+HRESULT CConnectionTable::Walk(IBaseFilter *pFilter)
+{
+    // Depth first without recursion, so a long chain cannot exhaust the stack: one enumerator per
+    // filter on the way down, the innermost answered first.
+    struct Level
+    {
+        ComPtr<IEnumPins> pins;
+        int cFruitless = 0;
+    };
+    std::vector<Level> path;
+    // A filter that cannot be walked (null, no enumerator) is skipped, as is its branch.
+    const auto enter = [&path](IBaseFilter *pNext) {
+        ComPtr<IEnumPins> pins;
+        if (pNext == nullptr || FAILED(pNext->EnumPins(pins.Put())) || !pins)
+            return;
+        try
+        {
+            path.push_back(Level{std::move(pins)});
+        }
+        catch (const std::exception &)
+        {
+        }
+    };
+    enter(pFilter);
+    while (!path.empty())
+    {
+        Level &level = path.back();
+        ComPtr<IPin> pin;
+        ULONG cFetched = 0;
+        const HRESULT hrNext = level.pins->Next(1, pin.Put(), &cFetched);
+        HRESULT hrRecord = S_FALSE;
+        ComPtr<IBaseFilter> next;
+        if (hrNext == VFW_E_ENUM_OUT_OF_SYNC)
+            level.pins->Reset();   // records already made stay
+        else if (hrNext != S_OK)
+        {
+            path.pop_back();
+            continue;
+        }
+        else if (pin)
+            hrRecord = RecordOutput(pin.Get(), next.Put());
+        RETURN_IF_FAILED(hrRecord);
+        if (hrRecord == S_FALSE)
+        {
+            if (++level.cFruitless > kMaxFruitlessAnswers)
+                path.pop_back();
+            continue;
+        }
+        level.cFruitless = 0;
+        enter(next.Get());
+    }
+    return S_OK;
+}
+
+HRESULT RebuildDownstreamChain(IGraphBuilder *pGraph, IPin *pOutPin, const AM_MEDIA_TYPE *pmt)
+{
+    RETURN_HR_IF(E_POINTER, pGraph == nullptr || pOutPin == nullptr);
+    bool restart = false;
+    RETURN_IF_FAILED(StopGraph(pGraph, &restart));
+    CConnectionTable table;
+    if (FAILED(table.Reserve(kInitialConnectionRecords)))
+    {
+        if (restart)
+            RunGraph(pGraph);
+        return E_OUTOFMEMORY;
+    }
+    RETURN_IF_FAILED(table.Collect(pOutPin));
+    for (size_t i = 0; i < table.Count(); ++i)
+    {
+        const CONNECTION_RECORD &record = table[i];
+        if (!HasBothPins(record))
+            continue;
+        record.pFromPin->Disconnect();
+        record.pToPin->Disconnect();
+    }
+    // Failures are ignored: a connection that cannot be made again stays broken. Only the first
+    // connection is given the new type; the others negotiate theirs.
+    for (size_t i = 0; i < table.Count(); ++i)
+    {
+        const CONNECTION_RECORD &record = table[i];
+        if (!HasBothPins(record))
+            continue;
+        const AM_MEDIA_TYPE *pType = i == 0 ? pmt : nullptr;
+        if (FAILED(pGraph->ConnectDirect(record.pFromPin, record.pToPin, pType)))
+            pGraph->Connect(record.pFromPin, record.pToPin);
+    }
+    if (restart)
+        RunGraph(pGraph);
+    return S_OK;
+}
