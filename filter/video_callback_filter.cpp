@@ -26,6 +26,15 @@ const QiEntry CVideoCallbackFilter::s_qiTable[] = {
      [](void *self) -> IUnknown * {
          return static_cast<IZNTCallback1 *>(&static_cast<CVideoCallbackFilter *>(self)->m_Callback);
      }},
+    // And one object both information interfaces.
+    {&IID_IZNXCommon,
+     [](void *self) -> IUnknown * {
+         return static_cast<IZNXCommon *>(&static_cast<CVideoCallbackFilter *>(self)->m_Information);
+     }},
+    {&IID_IZNXCommon1,
+     [](void *self) -> IUnknown * {
+         return static_cast<IZNXCommon1 *>(&static_cast<CVideoCallbackFilter *>(self)->m_Information);
+     }},
 };
 
 CUnknown *WINAPI CVideoCallbackFilter::CreateInstance(LPUNKNOWN pUnk, HRESULT *phr)
@@ -37,7 +46,8 @@ CUnknown *WINAPI CVideoCallbackFilter::CreateInstance(LPUNKNOWN pUnk, HRESULT *p
 }
 
 CVideoCallbackFilter::CVideoCallbackFilter(LPUNKNOWN pUnk, HRESULT *phr)
-    : CTransInPlaceFilter("ZANT Video Callback Filter", pUnk, CLSID_ZNTCallback, phr, true), m_Callback(*this)
+    : CTransInPlaceFilter("ZANT Video Callback Filter", pUnk, CLSID_ZNTCallback, phr, true), m_Callback(*this),
+      m_Information(*this)
 {
 }
 
@@ -55,6 +65,7 @@ CVideoCallbackFilter::~CVideoCallbackFilter()
     m_pLastFrame = nullptr;
     m_mtOut.Clear();
     m_Callback.ReleaseTypeInfo();
+    m_Information.ReleaseTypeInfo();
 }
 
 STDMETHODIMP CVideoCallbackFilter::NonDelegatingQueryInterface(REFIID riid, void **ppv)
@@ -151,17 +162,8 @@ HRESULT CVideoCallbackFilter::CompleteConnect(PIN_DIRECTION direction, IPin *)
 HRESULT CVideoCallbackFilter::CompleteInputConnect()
 {
     const CMediaType &mtIn = m_pInput->CurrentMediaType();
+    // The input palette is not copied into m_OutputPalette: only put_OutputPalette sets that one.
     const VIDEOINFOHEADER *pvi = VideoInfoOf(mtIn);
-    if (pvi != nullptr && IsEqualGUID(mtIn.subtype, MEDIASUBTYPE_RGB8))
-    {
-        // The palette follows the header; never more entries than the block holds, nor than 256.
-        const DWORD offset = offsetof(VIDEOINFOHEADER, bmiHeader) + pvi->bmiHeader.biSize;
-        const DWORD readable = (mtIn.cbFormat - offset) / sizeof(RGBQUAD);
-        const DWORD declared = pvi->bmiHeader.biClrUsed;
-        DWORD entries = declared != 0 ? std::min<DWORD>(declared, readable) : readable;
-        entries = std::min<DWORD>(entries, std::size(m_OutputPalette));
-        std::copy_n(reinterpret_cast<const RGBQUAD *>(mtIn.pbFormat + offset), entries, m_OutputPalette);
-    }
     if (m_pOutput != nullptr && m_pOutput->IsConnected() &&
         !IsSameMediaType(mtIn, m_pOutput->CurrentMediaType()))
         DisconnectOutput();

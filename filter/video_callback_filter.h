@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include "automation/callback_properties.h"
+#include "automation/filter_information.h"
 #include "baseclasses/streams.h"
 #include "baseclasses/unique_handle.h"
 #include "filter/position_math.h"
@@ -55,9 +56,13 @@ public:
     // AvgTimePerFrame of the input connection; one thirtieth of a second without an input pin.
     REFERENCE_TIME GetFrameDuration() const;
 
-    // What the input connection recorded: its bit count (0 while unconnected) and its 8-bit palette.
+    // What the input connection recorded: its bit count (0 while unconnected).
     WORD InputBitCount() const { return m_wInputBitCount; }
-    const RGBQUAD *OutputPalette() const { return m_OutputPalette; }
+
+    // Palettes (video_callback_palette.cpp), on any client thread.
+    DWORD ReadInputPalette(RGBQUAD *pEntries, DWORD cMax) override;
+    void SetOutputPalette(const RGBQUAD *pEntries, DWORD cEntries) override;
+    void GetOutputPalette(RGBQUAD *pEntries, DWORD cEntries) override;
 
 private:
     CVideoCallbackFilter(LPUNKNOWN pUnk, HRESULT *phr);
@@ -65,9 +70,20 @@ private:
 
     // IVideoFilterOwner
     IUnknown *OwningUnknown() override { return GetOwner(); }
+    // What the information object reads (video_callback_info.cpp).
+    IZNXFilterName &FilterName() override { return *this; }
+    HRESULT GetFilterState(FILTER_STATE *pState) override;
+    IPin *PinOf(PIN_DIRECTION direction) override;
+    bool ConnectedVideoHeader(PIN_DIRECTION direction, BITMAPINFOHEADER *pbmi) override;
+    // A copy of the pin's connection type; VFW_E_NOT_CONNECTED while it has none.
+    HRESULT ConnectionTypeOf(PIN_DIRECTION direction, CMediaType *pmt);
+
+    // Puts m_OutputPalette into a copy of the input type, sets it on the output pin and rebuilds
+    // the connections downstream; says so in a message box when that is refused or fails.
+    void ApplyOutputPalette();
 
     bool CreatePins();
-    // Input connection step: the bit count and the 8-bit palette, read within the format block.
+    // Input connection step: the bit count and the frame duration, read within the format block.
     HRESULT CompleteInputConnect();
     void DisconnectOutput();
     void UpdateFlipState();
@@ -80,10 +96,13 @@ private:
 
     static const QiEntry s_qiTable[];
 
-    CCallbackProperties m_Callback;   // the IZNTCallback / IZNTCallback1 object
+    CCallbackProperties m_Callback;      // the IZNTCallback / IZNTCallback1 object
+    CFilterInformation m_Information;    // the IZNXCommon / IZNXCommon1 object
 
     CZANTCommon m_Common;
-    RGBQUAD m_OutputPalette[256] = {};
+    // Guards m_OutputPalette only; nothing else is taken or called while it is held.
+    CCritSec m_csPalette;
+    RGBQUAD m_OutputPalette[256] = {};   // changed by SetOutputPalette only
     WORD m_wInputBitCount = 0;
 
     // Lock order: m_csFilter -> m_csReceive (base) -> m_csCallback -> the marshaller's own lock.

@@ -6,54 +6,12 @@
 #include <dshow.h>
 #include <wrl/client.h>
 
-#include <cstdint>
 #include <cstdio>
 
-#include "zntcallback.h"   // generated from include/zntcallback.idl
+#include "zntcallback.h"              // generated from include/zntcallback.idl
+#include "znt_function_callback.h"   // a lambda as the IZNTUserCallback object
 
 using Microsoft::WRL::ComPtr;
-
-// Darkens every frame a little; returns VDCALBK_ERR_OK to pass the frame on (VDCALBK_ERR_DROP drops
-// it, VDCALBK_ERR_DELIVERLASTFRAME repeats the last frame passed on).
-class CDarken final : public IZNTUserCallback
-{
-public:
-    STDMETHODIMP QueryInterface(REFIID riid, void **ppv) override
-    {
-        if (riid != IID_IUnknown && riid != IID_IZNTUserCallback)
-        {
-            *ppv = nullptr;
-            return E_NOINTERFACE;
-        }
-        *ppv = static_cast<IZNTUserCallback *>(this);
-        AddRef();
-        return S_OK;
-    }
-    STDMETHODIMP_(ULONG) AddRef() override { return InterlockedIncrement(&m_cRef); }
-    STDMETHODIMP_(ULONG) Release() override
-    {
-        const LONG cRef = InterlockedDecrement(&m_cRef);
-        if (cRef == 0)
-            delete this;
-        return cRef;
-    }
-
-    // pData is the frame buffer's address; lSize bytes, rows bottom-up unless bTopDown.
-    STDMETHODIMP ReceiveProc(LONG pData, LONG, LONG, LONG, LONG lSize, LONG) override
-    {
-        auto *pixels = reinterpret_cast<BYTE *>(static_cast<uintptr_t>(static_cast<ULONG>(pData)));
-        for (LONG i = 0; i < lSize; ++i)
-            pixels[i] = static_cast<BYTE>(pixels[i] - pixels[i] / 8);
-        ++m_cFrames;
-        return VDCALBK_ERR_OK;
-    }
-
-    LONG Frames() const { return m_cFrames; }
-
-private:
-    LONG m_cRef = 1;
-    LONG m_cFrames = 0;
-};
 
 static ComPtr<IPin> FirstPin(IBaseFilter *pFilter, PIN_DIRECTION wanted)
 {
@@ -99,9 +57,19 @@ static HRESULT Play(const wchar_t *pFile)
     ComPtr<IZNTCallback> control;
     if (FAILED(hr = callbackFilter.As(&control)))
         return hr;
-    ComPtr<CDarken> callback;
-    callback.Attach(new CDarken);
-    if (FAILED(hr = control->put_ReceiveProcObj(callback.Get())))
+    // Darkens every frame a little; VDCALBK_ERR_OK passes the frame on (VDCALBK_ERR_DROP drops it,
+    // VDCALBK_ERR_DELIVERLASTFRAME repeats the last frame passed on).
+    LONG frames = 0;
+    ComPtr<IZNTUserCallback> callback;
+    if (FAILED(hr = CreateFunctionCallback(
+                   [&frames](const ZNTFrame &frame) {
+                       for (LONG i = 0; i < frame.lSize; ++i)
+                           frame.pData[i] = static_cast<BYTE>(frame.pData[i] - frame.pData[i] / 8);
+                       ++frames;
+                       return VDCALBK_ERR_OK;
+                   },
+                   callback.GetAddressOf())) ||
+        FAILED(hr = control->put_ReceiveProcObj(callback.Get())))
         return hr;
 
     ComPtr<IMediaControl> mediaControl;
@@ -133,7 +101,7 @@ static HRESULT Play(const wchar_t *pFile)
     }
     mediaControl->Stop();
     control->put_ReceiveProcObj(nullptr);   // the filter lets the callback go
-    std::printf("%ld frames\n", callback->Frames());
+    std::printf("%ld frames\n", frames);
     return S_OK;
 }
 

@@ -1,0 +1,23 @@
+# The release package (target znt_package, run by tools/package): build/release/ZNTCalBk2-<version>.zip
+# with the module, the type library, the generated C/C++ files, the lambda callback header, the help
+# page when the build makes one, the install note and SHA256SUMS. ZNT_PACKAGE_ARGS is the script's
+# input, which the package test gives it too.
+set(ZNT_RELEASE_DIR ${CMAKE_BINARY_DIR}/release)
+set(ZNT_PACKAGE_ARGS
+    -DVERSION=${PROJECT_VERSION}
+    -DDLL=$<TARGET_FILE:ZNTCalBk2>
+    -DTLB=${zntcallback_TLB}
+    -DHEADER=${zntcallback_HEADER}
+    -DIID=${zntcallback_IID}
+    -DFUNCTION_HEADER=${CMAKE_SOURCE_DIR}/include/znt_function_callback.h
+    -DNOTE=${CMAKE_SOURCE_DIR}/server/install.txt.in)
+set(znt_package_depends ZNTCalBk2 znt_idl)
+# The help page sits beside the module, where the help lookup finds it.
+if(TARGET znt_help_page)
+    list(APPEND ZNT_PACKAGE_ARGS "-DHELP_PAGE=$<TARGET_FILE_DIR:ZNTCalBk2>/Filters/ZANTVideoCallbackFilter(2.0).htm")
+    list(APPEND znt_package_depends znt_help_page)
+endif()
+add_custom_target(znt_package
+    COMMAND ${CMAKE_COMMAND} ${ZNT_PACKAGE_ARGS} -DOUT_DIR=${ZNT_RELEASE_DIR} -P ${CMAKE_SOURCE_DIR}/cmake/package.cmake
+    VERBATIM)
+add_dependencies(znt_package ${znt_package_depends})
