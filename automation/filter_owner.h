@@ -7,6 +7,8 @@
 
 #include <strmif.h>
 
+#include "zntcallback.h"
+
 class IVideoFilterOwner
 {
 public:
@@ -21,6 +23,25 @@ public:
     // Stream position of the last frame handed to the callback: media time (100 ns) and frame number.
     virtual REFERENCE_TIME GetCurrentMediaTime() const = 0;
     virtual void ComputeFramePosition(LONG *pFrames) = 0;
+
+    // Palettes, as RGBQUAD entries. The input's is read from the input connection's type, within its
+    // format block, and only while the recorded input bit count is 8: at most cMax entries go to
+    // pEntries, and their number is returned.
+    virtual DWORD ReadInputPalette(RGBQUAD *pEntries, DWORD cMax) = 0;
+    // Stores cEntries entries (at most 256; the rest become zero) and, while the output is
+    // connected, applies them to the output type and the filters downstream.
+    virtual void SetOutputPalette(const RGBQUAD *pEntries, DWORD cEntries) = 0;
+    virtual void GetOutputPalette(RGBQUAD *pEntries, DWORD cEntries) = 0;
+
+    // What the information object reads. The filter's state from its own GetState (infinite wait).
+    virtual IZNXFilterName &FilterName() = 0;
+    virtual HRESULT GetFilterState(FILTER_STATE *pState) = 0;
+    // The filter's pin of that direction (no reference added; it lives as long as the filter), or
+    // null when the pins could not be made.
+    virtual IPin *PinOf(PIN_DIRECTION direction) = 0;
+    // The bitmap header of the pin's connection type, read within its format block; false while
+    // the pin is unconnected or its type has no complete VIDEOINFOHEADER.
+    virtual bool ConnectedVideoHeader(PIN_DIRECTION direction, BITMAPINFOHEADER *pbmi) = 0;
 
 protected:
     ~IVideoFilterOwner() = default;

@@ -148,27 +148,33 @@ TEST_F(CallbackGraph, ReconnectingWithAnotherSizeStartsFromAZeroFilledBuffer) {
     EXPECT_EQ(samples[0].bytes, std::vector<BYTE>(VideoImageBytes(m_shape), 0));
 }
 
-TEST_F(CallbackGraph, InputConnectionRecordsBitCountAndEightBitPalette) {
-    struct PaletteCase { const char *name; VideoShape shape; DWORD entries; };
-    const PaletteCase cases[] = {
-        {"Rgb8With16Colours", VideoShape{.bitCount = 8, .clrUsed = 16, .paletteSeed = 3}, 16},
-        {"Rgb8Full", VideoShape{.bitCount = 8, .paletteSeed = 7}, 256},
-        {"Rgb24", VideoShape{.bitCount = 24}, 0},
+TEST_F(CallbackGraph, InputConnectionRecordsBitCountButLeavesTheOutputPaletteAlone) {
+    struct BitCountCase { const char *name; VideoShape shape; };
+    const BitCountCase cases[] = {
+        {"Rgb8With16Colours", VideoShape{.bitCount = 8, .clrUsed = 16, .paletteSeed = 3}},
+        {"Rgb8Full", VideoShape{.bitCount = 8, .paletteSeed = 7}},
+        {"Rgb24", VideoShape{.bitCount = 24}},
     };
-    for (const PaletteCase &row : cases)
+    for (const BitCountCase &row : cases)
     {
         SCOPED_TRACE(row.name);
         ASSERT_EQ(Build(row.shape), S_OK);
         EXPECT_EQ(m_pFilter->InputBitCount(), row.shape.bitCount);
-        const RGBQUAD *pPalette = m_pFilter->OutputPalette();
-        for (DWORD i = 0; i < 256; ++i)
-        {
-            const RGBQUAD expected = i < row.entries ? RGBQUAD{static_cast<BYTE>(i + row.shape.paletteSeed),
-                                                               static_cast<BYTE>(255 - i),
-                                                               static_cast<BYTE>(i ^ 0x55), 0}
-                                                     : RGBQUAD{};
-            ASSERT_EQ(std::memcmp(&pPalette[i], &expected, sizeof(RGBQUAD)), 0) << "entry " << i;
-        }
+        // Only put_OutputPalette sets the palette offered downstream: all zero until then.
+        SAFEARRAY *pArray = SafeArrayCreateVector(VT_UI1, 0, 1024);
+        ASSERT_NE(pArray, nullptr);
+        VARIANT palette;
+        V_VT(&palette) = VT_ARRAY | VT_UI1;
+        V_ARRAY(&palette) = pArray;
+        BYTE *pBytes = nullptr;
+        ASSERT_EQ(SafeArrayAccessData(pArray, reinterpret_cast<void **>(&pBytes)), S_OK);
+        std::fill(pBytes, pBytes + 1024, BYTE{0xCC});
+        SafeArrayUnaccessData(pArray);
+        EXPECT_EQ(m_properties->get_OutputPalette(&palette), S_OK);
+        ASSERT_EQ(SafeArrayAccessData(pArray, reinterpret_cast<void **>(&pBytes)), S_OK);
+        EXPECT_EQ(std::count(pBytes, pBytes + 1024, BYTE{0}), 1024);
+        SafeArrayUnaccessData(pArray);
+        VariantClear(&palette);
         TearDown();
     }
 }

@@ -1,0 +1,28 @@
+#include "automation/palette_array.h"
+
+#include <oleauto.h>
+
+#include <algorithm>
+
+CPaletteArray::CPaletteArray(const VARIANT *pVal)
+{
+    if (pVal == nullptr || V_VT(pVal) != (VT_ARRAY | VT_UI1))
+        return;
+    SAFEARRAY *pArray = V_ARRAY(pVal);
+    // The count is taken from the one dimension, so the elements must be the bytes it counts.
+    if (pArray == nullptr || SafeArrayGetDim(pArray) != 1 || SafeArrayGetElemsize(pArray) != 1)
+        return;
+    void *pData = nullptr;
+    m_hr = SafeArrayAccessData(pArray, &pData);
+    if (FAILED(m_hr))
+        return;
+    m_pArray = pArray;
+    m_pBytes = static_cast<BYTE *>(pData);
+    m_cEntries = std::min<DWORD>(pArray->rgsabound[0].cElements / sizeof(RGBQUAD), kPaletteEntries);
+}
+
+CPaletteArray::~CPaletteArray()
+{
+    if (m_pArray != nullptr)
+        SafeArrayUnaccessData(m_pArray);
+}

@@ -1,0 +1,369 @@
+// The palette members of IZNTCallback: the transfer format, the input palette read within the
+// input type's block, and a new output palette applied to the output type and downstream in Wine's
+// graph, with the two messages of a change that is refused or fails.
+#include "baseclasses/message_box.h"
+#include "filter/palette_format.h"
+#include "harness/guarded_format.h"
+#include "tests/automation/fake_chain.h"
+#include "tests/automation/palette_variant.h"
+#include "tests/filter/callback_graph.h"
+#include "tests/harness/case_name.h"
+
+#include <functional>
+#include <string>
+
+namespace
+{
+struct ShownBox
+{
+    std::string text;
+    std::string caption;
+    UINT uType;
+};
+std::vector<ShownBox> g_boxes;
+
+int WINAPI RecordBox(HWND, LPCSTR pText, LPCSTR pCaption, UINT uType)
+{
+    g_boxes.push_back({pText, pCaption, uType});
+    return IDOK;
+}
+
+// Answers every message box of the module with OK, keeping what it said.
+class BoxAnswer
+{
+public:
+    BoxAnswer() : m_pfnPrevious(SetMessageBoxFn(RecordBox)) { g_boxes.clear(); }
+    ~BoxAnswer() { SetMessageBoxFn(m_pfnPrevious); }
+    const std::vector<ShownBox> &Boxes() const { return g_boxes; }
+
+private:
+    MessageBoxFn m_pfnPrevious;
+};
+
+// The input palette VideoShape writes: entry i is {i + seed, 255 - i, i ^ 0x55, 0}.
+std::vector<BYTE> SourcePalette(DWORD cEntries, BYTE seed)
+{
+    std::vector<BYTE> bytes;
+    for (DWORD i = 0; i < cEntries; ++i)
+        bytes.insert(bytes.end(), {static_cast<BYTE>(i + seed), static_cast<BYTE>(255 - i),
+                                   static_cast<BYTE>(i ^ 0x55), 0});
+    return bytes;
+}
+
+std::vector<BYTE> Concat(std::vector<BYTE> a, const std::vector<BYTE> &b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+class Palettes : public CallbackGraph
+{
+protected:
+    // An unconnected filter of its own.
+    void MakeFilter()
+    {
+        m_filter = CreateCallbackFilter(&m_pFilter);
+        ASSERT_TRUE(m_filter);
+        ASSERT_EQ(m_filter->QueryInterface(IID_IZNTCallback, m_properties.PutVoid()), S_OK);
+    }
+    std::vector<BYTE> OutputPalette()
+    {
+        PaletteVariant palette(1024, 0xCC);
+        EXPECT_EQ(m_properties->get_OutputPalette(palette.Get()), S_OK);
+        return palette.Read();
+    }
+};
+
+struct TransferCase
+{
+    const char *name;
+    std::function<PaletteVariant()> make;
+    HRESULT hr;
+    DWORD entries;   // taken from the array
+};
+
+PaletteVariant LockedTimes(ULONG cLocks)
+{
+    PaletteVariant palette(1024);
+    for (ULONG i = 0; i < cLocks; ++i)
+        SafeArrayLock(palette.Array());
+    return palette;
+}
+
+const TransferCase kTransfers[] = {
+    {"NoBytes", [] { return PaletteVariant(0); }, S_OK, 0},
+    {"SixBytes", [] { return PaletteVariant(6); }, S_OK, 1},
+    {"EightBytes", [] { return PaletteVariant(8); }, S_OK, 2},
+    {"FullPalette", [] { return PaletteVariant(1024); }, S_OK, 256},
+    {"FourTimesLarger", [] { return PaletteVariant(4096); }, S_OK, 256},
+    {"Empty", [] { return PaletteVariant::Of(VARIANT{}); }, E_INVALIDARG, 0},
+    {"OtherElementType",
+     [] {
+         VARIANT v{};
+         V_VT(&v) = VT_ARRAY | VT_I4;
+         V_ARRAY(&v) = SafeArrayCreateVector(VT_I4, 0, 256);
+         return PaletteVariant::Of(v);
+     },
+     E_INVALIDARG, 0},
+    {"ByteTypeOverWordElements",
+     [] {
+         VARIANT v{};
+         V_VT(&v) = VT_ARRAY | VT_UI1;
+         V_ARRAY(&v) = SafeArrayCreateVector(VT_I4, 0, 256);
+         return PaletteVariant::Of(v);
+     },
+     E_INVALIDARG, 0},
+    {"TwoDimensions",
+     [] {
+         SAFEARRAYBOUND bounds[2] = {{16, 0}, {64, 0}};
+         VARIANT v{};
+         V_VT(&v) = VT_ARRAY | VT_UI1;
+         V_ARRAY(&v) = SafeArrayCreate(VT_UI1, 2, bounds);
+         return PaletteVariant::Of(v);
+     },
+     E_INVALIDARG, 0},
+    {"NoArray",
+     [] {
+         VARIANT v{};
+         V_VT(&v) = VT_ARRAY | VT_UI1;
+         return PaletteVariant::Of(v);
+     },
+     E_INVALIDARG, 0},
+    {"LockedOnce", [] { return LockedTimes(1); }, S_OK, 256},
+    // The platform allows 65535 locks; one more cannot be taken.
+    {"CannotBeLockedAgain", [] { return LockedTimes(0xFFFF); }, E_UNEXPECTED, 0},
+};
+
+class PaletteTransfer : public Palettes, public testing::WithParamInterface<TransferCase>
+{
+};
+}
+
+TEST_P(PaletteTransfer, EntriesGoInAndComeBackExactly) {
+    MakeFilter();
+    const TransferCase &row = GetParam();
+    PaletteVariant given = row.make();
+    const ULONG cb = given.Array() != nullptr && SafeArrayGetDim(given.Array()) == 1 &&
+                             SafeArrayGetElemsize(given.Array()) == 1
+                         ? given.Array()->rgsabound[0].cElements
+                         : 0;
+    const std::vector<BYTE> written = PalettePattern((cb + 3) / 4, 1);
+    given.Write(written);
+    ASSERT_EQ(m_properties->put_OutputPalette(*given.Get()), row.hr);
+
+    // The entries taken, and zero behind them; a refused array changes nothing.
+    const std::vector<BYTE> stored = OutputPalette();
+    std::vector<BYTE> expected(written.begin(), written.begin() + row.entries * 4);
+    expected.resize(1024, 0);
+    EXPECT_EQ(stored, expected);
+
+    // Read back into the same array: exactly the entries it holds, the rest of it untouched.
+    PaletteVariant readBack = row.make();
+    readBack.Write(std::vector<BYTE>(cb, 0xEE));
+    EXPECT_EQ(m_properties->get_OutputPalette(readBack.Get()), row.hr);
+    EXPECT_EQ(m_properties->get_InputPalette(readBack.Get()), row.hr);
+    if (row.hr == S_OK)
+    {
+        std::vector<BYTE> back(written.begin(), written.begin() + row.entries * 4);
+        back.resize(cb, 0xEE);
+        EXPECT_EQ(readBack.Read(), back);
+    }
+    if (row.hr == S_OK && given.Array()->cLocks != 0)
+    {
+        EXPECT_EQ(given.Array()->cLocks, 1u);   // the caller's own lock, and no more
+    }
+    while (given.Array() != nullptr && given.Array()->cLocks > 0)
+        SafeArrayUnlock(given.Array());
+    while (readBack.Array() != nullptr && readBack.Array()->cLocks > 0)
+        SafeArrayUnlock(readBack.Array());
+}
+
+INSTANTIATE_TEST_SUITE_P(All, PaletteTransfer, testing::ValuesIn(kTransfers), CaseName<TransferCase>);
+
+TEST_F(Palettes, NullOrEmptyPalettesAreRefused) {
+    MakeFilter();
+    EXPECT_EQ(m_properties->get_OutputPalette(nullptr), E_POINTER);
+    EXPECT_EQ(m_properties->get_InputPalette(nullptr), E_POINTER);
+    EXPECT_EQ(OutputPalette(), std::vector<BYTE>(1024, 0));   // all zero before any put
+}
+
+TEST_F(Palettes, InputPaletteIsReadAsFarAsTheInputTypeHoldsIt) {
+    const struct
+    {
+        const char *name;
+        VideoShape shape;
+        DWORD entries;
+    } cases[] = {
+        {"AllColours", VideoShape{.bitCount = 8, .paletteSeed = 9}, 256},
+        {"SixteenColours", VideoShape{.bitCount = 8, .clrUsed = 16, .paletteSeed = 9}, 16},
+        // 256 colours by biClrUsed 0, but the block holds 100 of them.
+        {"BlockHoldsFewer",
+         VideoShape{.bitCount = 8, .cutFormatTo = sizeof(VIDEOINFOHEADER) + 100 * 4 + 2, .paletteSeed = 9}, 100},
+        {"TwentyFourBits", VideoShape{.bitCount = 24}, 0},
+    };
+    for (const auto &row : cases)
+    {
+        SCOPED_TRACE(row.name);
+        ASSERT_EQ(Build(row.shape), S_OK);
+        PaletteVariant palette(1024, 0xCC);
+        EXPECT_EQ(m_properties->get_InputPalette(palette.Get()), S_OK);
+        std::vector<BYTE> expected = SourcePalette(row.entries, 9);
+        expected.resize(1024, 0xCC);   // the rest of the caller's array is left alone
+        EXPECT_EQ(palette.Read(), expected);
+        // The input's palette is not the one offered downstream.
+        EXPECT_EQ(OutputPalette(), std::vector<BYTE>(1024, 0));
+        TearDown();
+    }
+}
+
+TEST(PaletteFormat, ReadsAndWritesOnlyInsideTheBlock) {
+    RGBQUAD entries[256] = {};
+    // The block ends, at a no-access page, ten entries and two bytes behind the header.
+    GuardedFormat shortBlock(sizeof(VIDEOINFOHEADER) + 10 * 4 + 2);
+    AM_MEDIA_TYPE mt = shortBlock.MediaType();
+    EXPECT_EQ(ReadVideoPalette(mt, entries, 256), 10u);
+    EXPECT_EQ(ReadVideoPalette(mt, entries, 4), 4u);
+    EXPECT_EQ(WriteVideoPalette(mt, entries), VFW_E_TYPE_NOT_ACCEPTED);
+
+    GuardedFormat oneShort(sizeof(VIDEOINFOHEADER) + 1023);
+    AM_MEDIA_TYPE mtShort = oneShort.MediaType();
+    EXPECT_EQ(WriteVideoPalette(mtShort, entries), VFW_E_TYPE_NOT_ACCEPTED);
+
+    GuardedFormat exact(sizeof(VIDEOINFOHEADER) + 1024);
+    AM_MEDIA_TYPE mtExact = exact.MediaType();
+    entries[255] = RGBQUAD{1, 2, 3, 4};
+    EXPECT_EQ(WriteVideoPalette(mtExact, entries), S_OK);
+    EXPECT_EQ(exact.Data()[exact.Size() - 4], 1);
+    EXPECT_EQ(ReadVideoPalette(mtExact, entries, 256), 256u);
+
+    GuardedFormat headerOnly(sizeof(VIDEOINFOHEADER) - 1);
+    EXPECT_EQ(ReadVideoPalette(headerOnly.MediaType(), entries, 256), 0u);
+}
+
+namespace
+{
+// Source (8 bits, 16 colours in use, room for 256) -> filter -> recording sink.
+class OutputPaletteGraph : public Palettes
+{
+protected:
+    static VideoShape Shape()
+    {
+        return VideoShape{.bitCount = 8, .clrUsed = 16, .trailingBytes = 240 * 4, .paletteSeed = 5};
+    }
+    HRESULT BuildGraph(const RecordingSinkOptions &sink = {}) { return Build(Shape(), PushSourceOptions{}, sink); }
+    // Entries in use as the input has them (else the filter refuses the type), the rest new.
+    static std::vector<BYTE> Acceptable() { return Concat(SourcePalette(16, 5), PalettePattern(240, 77)); }
+    static std::vector<BYTE> Original() { return Concat(SourcePalette(16, 5), std::vector<BYTE>(960, 0)); }
+    void Put(const std::vector<BYTE> &bytes)
+    {
+        PaletteVariant palette(1024);
+        palette.Write(bytes);
+        EXPECT_EQ(m_properties->put_OutputPalette(*palette.Get()), S_OK);
+    }
+    ComPtr<IPin> SinkPin() { return ComPtr<IPin>(m_sink->InputPin()); }
+
+    BoxAnswer m_boxes;
+};
+
+struct StateCase
+{
+    const char *name;
+    HRESULT (TestGraph::*enter)();
+    FILTER_STATE after;   // a paused graph is left stopped
+};
+const StateCase kStates[] = {
+    {"Stopped", &TestGraph::Stop, State_Stopped},
+    {"Paused", &TestGraph::Pause, State_Stopped},
+    {"Running", &TestGraph::Run, State_Running},
+};
+
+class OutputPaletteStates : public OutputPaletteGraph, public testing::WithParamInterface<StateCase>
+{
+};
+}
+
+TEST_P(OutputPaletteStates, SinkConnectsAgainWithTheNewPalette) {
+    ASSERT_EQ(BuildGraph(), S_OK);
+    ASSERT_EQ(ConnectionPalette(SinkPin().Get()), Original());
+    ASSERT_EQ((m_graph.get()->*GetParam().enter)(), S_OK);
+    Put(Acceptable());
+    EXPECT_EQ(ConnectionPalette(SinkPin().Get()), Acceptable());
+    EXPECT_EQ(ConnectionPalette(m_output.Get()), Acceptable());
+    EXPECT_EQ(m_graph->State(), GetParam().after);
+    EXPECT_TRUE(m_boxes.Boxes().empty());
+}
+
+TEST_P(OutputPaletteStates, PaletteTheFilterRefusesIsUndoneOnlyWhenStopped) {
+    ASSERT_EQ(BuildGraph(), S_OK);
+    ASSERT_EQ((m_graph.get()->*GetParam().enter)(), S_OK);
+    // Entry 0 is in use: not the input's type any more.
+    const std::vector<BYTE> refused = PalettePattern(256, 200);
+    Put(refused);
+    EXPECT_EQ(OutputPalette(), refused);   // kept all the same
+    EXPECT_EQ(ConnectionPalette(SinkPin().Get()), Original());
+    const bool stopped = GetParam().enter == &TestGraph::Stop;
+    EXPECT_EQ(ConnectionPalette(m_output.Get()), stopped ? Original() : refused);
+    ASSERT_EQ(m_boxes.Boxes().size(), stopped ? 1u : 0u);
+    if (stopped)
+    {
+        EXPECT_EQ(m_boxes.Boxes()[0].text, "The down stream filter refused the change.");
+        EXPECT_EQ(m_boxes.Boxes()[0].caption, "Fail");
+        EXPECT_EQ(m_boxes.Boxes()[0].uType, UINT{MB_OK | MB_TASKMODAL});
+    }
+    // Running or paused, the graph was not touched.
+    EXPECT_EQ(m_graph->State(), GetParam().enter == &TestGraph::Run ? State_Running
+                                : GetParam().enter == &TestGraph::Pause ? State_Paused
+                                                                         : State_Stopped);
+}
+
+INSTANTIATE_TEST_SUITE_P(All, OutputPaletteStates, testing::ValuesIn(kStates), CaseName<StateCase>);
+
+TEST_F(OutputPaletteGraph, SinkThatRefusesTheNewPaletteKeepsTheOldOneQuietly) {
+    RecordingSinkOptions sink;
+    sink.accept = [](const CMediaType &mt) {
+        const BYTE *pPalette = mt.pbFormat + sizeof(VIDEOINFOHEADER);
+        return mt.cbFormat >= sizeof(VIDEOINFOHEADER) + 1024 && pPalette[16 * 4] != 0 ? S_FALSE : S_OK;
+    };
+    ASSERT_EQ(BuildGraph(sink), S_OK);
+    Put(Acceptable());
+    // The connection with the new type is refused; the negotiated one takes the type offered.
+    EXPECT_EQ(ConnectionPalette(SinkPin().Get()), Original());
+    EXPECT_TRUE(m_boxes.Boxes().empty());
+}
+
+TEST_F(OutputPaletteGraph, FailedReconnectionSaysSoAndRestoresTheOutputType) {
+    ASSERT_EQ(BuildGraph(), S_OK);
+    // A graph that never reports stopped, in place of the one the filter joined.
+    ComPtr<CStuckGraph> stuck = CStuckGraph::Create();
+    ASSERT_EQ(m_filter->JoinFilterGraph(stuck.Get(), L"Callback"), S_OK);
+    Put(Acceptable());
+    ASSERT_EQ(m_boxes.Boxes().size(), 1u);
+    EXPECT_EQ(m_boxes.Boxes()[0].text, "The requested change has failed");
+    EXPECT_EQ(m_boxes.Boxes()[0].caption, "Error");
+    EXPECT_EQ(m_boxes.Boxes()[0].uType, UINT{MB_OK | MB_TASKMODAL});
+    EXPECT_EQ(ConnectionPalette(m_output.Get()), Original());
+    EXPECT_EQ(OutputPalette(), Acceptable());
+    EXPECT_EQ(stuck->m_cStop, 1);
+    ASSERT_EQ(m_filter->JoinFilterGraph(nullptr, nullptr), S_OK);
+    ComPtr<IFilterGraph> graph;
+    ASSERT_EQ(m_graph->Builder()->QueryInterface(IID_IFilterGraph, graph.PutVoid()), S_OK);
+    ASSERT_EQ(m_filter->JoinFilterGraph(graph.Get(), L"Callback"), S_OK);
+}
+
+TEST_F(OutputPaletteGraph, BlockWithoutRoomForThePaletteIsARefusedChange) {
+    ASSERT_EQ(Build(VideoShape{.bitCount = 8, .clrUsed = 16, .paletteSeed = 5}), S_OK);
+    Put(Acceptable());
+    ASSERT_EQ(m_boxes.Boxes().size(), 1u);
+    EXPECT_EQ(m_boxes.Boxes()[0].caption, "Fail");
+    EXPECT_TRUE(ConnectionPalette(m_output.Get()).empty());   // still the short block
+}
+
+TEST_F(OutputPaletteGraph, PaletteSetWhileUnconnectedIsStoredOnly) {
+    ASSERT_EQ(AddUnconnected(MakeVideoType(Shape())), S_OK);
+    Put(Acceptable());
+    EXPECT_EQ(OutputPalette(), Acceptable());
+    ASSERT_EQ(m_graph->Connect(m_source.Get(), m_filter.Get()), S_OK);
+    ASSERT_EQ(m_graph->Connect(m_filter.Get(), m_sink.Get()), S_OK);
+    EXPECT_EQ(ConnectionPalette(SinkPin().Get()), Original());   // not applied by the connection
+    EXPECT_TRUE(m_boxes.Boxes().empty());
+}
