@@ -28,8 +28,8 @@ HINSTANCE CodeModule()
 } // namespace
 
 CCallbackApc::CCallbackApc(HINSTANCE hInstance)
-    : CBaseObject("CCallbackApc"), m_dwOwnerThreadId(GetCurrentThreadId()),
-      m_hInstance(hInstance != nullptr ? hInstance : CodeModule())
+    : CBaseObject("CCallbackApc"), m_hOwnerThread(OpenThread(SYNCHRONIZE, FALSE, GetCurrentThreadId())),
+      m_dwOwnerThreadId(GetCurrentThreadId()), m_hInstance(hInstance != nullptr ? hInstance : CodeModule())
 {
     m_evIdle.Set();
     CreateHiddenWindow();
@@ -88,62 +88,120 @@ LONG CCallbackApc::Release()
     return cRef;
 }
 
+bool CCallbackApc::OwnerThreadHasEnded() const
+{
+    return m_hOwnerThread && WaitForSingleObject(m_hOwnerThread.Get(), 0) == WAIT_OBJECT_0;
+}
+
 void CCallbackApc::Destroy()
 {
-    if (m_hwnd && GetCurrentThreadId() != m_dwOwnerThreadId)
+    const bool bOnOwner = GetCurrentThreadId() == m_dwOwnerThreadId;
+    const bool bOwnerEnded = !bOnOwner && OwnerThreadHasEnded();
+    ComPtr<IZNTUserCallback> callback;
+    ComPtr<IUnknown> bufferOwner;   // given back after the sample
+    ComPtr<IMediaSample> sample;
+    HWND hwndToClose = nullptr;
+    bool bWatched = false;
+    HANDLE hWait = nullptr;
     {
-        // Only the owner thread can destroy its window: give the client's objects back now and let
-        // the owner's next dispatch free the rest.
-        m_pCallback = nullptr;
-        m_pSample = nullptr;
-        m_pBufferOwner = nullptr;
-        const HWND hwnd = m_hwnd.Get();
-        const bool bWatched = WatchOwnerThread();
-        // From here on the object may be freed by the owner thread or by the end of that thread.
-        if (PostMessageA(hwnd, WM_APC_CLOSE, 0, reinterpret_cast<LPARAM>(this)) || bWatched)
+        CAutoLock lock(&m_cs);
+        m_bNoRefs = true;
+        // The end of the owner thread is being handled: its callback frees us when it is done.
+        if (m_watch == Watch::Ending)
             return;
-        // The owner thread has ended, and the system has destroyed its window.
+        if (bOwnerEnded)
+            m_hwnd.Release();   // the system destroyed the window with its thread
+        if (m_hwnd && !bOnOwner)
+        {
+            // Only the owner thread can destroy its window: give the client's objects back now and
+            // let the owner's next dispatch, or the end of that thread, free the rest.
+            callback = std::move(m_pCallback);
+            sample = std::move(m_pSample);
+            bufferOwner = std::move(m_pBufferOwner);
+            StartWatchLocked();
+            bWatched = m_watch == Watch::Watching;
+            hwndToClose = m_hwnd.Get();
+        }
+        else if (m_watch == Watch::Watching)
+        {
+            m_watch = Watch::Cancelled;
+            hWait = std::exchange(m_hThreadWait, nullptr);
+        }
+    }
+    if (hwndToClose != nullptr)
+    {
+        // From here on the close message or the end of the owner thread frees the object.
+        if (PostMessageA(hwndToClose, WM_APC_CLOSE, 0, reinterpret_cast<LPARAM>(this)) || bWatched)
+            return;
+        // The thread has just ended, and no wait on it could be registered.
         m_hwnd.Release();
     }
+    // Waits for a callback of the wait that has started: it finds the watch cancelled and returns.
+    if (hWait != nullptr)
+        UnregisterWaitEx(hWait, INVALID_HANDLE_VALUE);
     delete this;
 }
 
-bool CCallbackApc::WatchOwnerThread()
+// Under m_cs. Registering the wait while holding m_cs keeps its callback (which takes m_cs first)
+// from reading m_hThreadWait before it is stored.
+void CCallbackApc::StartWatchLocked()
 {
-    m_hOwnerThread.Reset(OpenThread(SYNCHRONIZE, FALSE, m_dwOwnerThreadId));
-    if (!m_hOwnerThread)
-        return false;
-    // The wait's callback takes m_cs before it reads m_hThreadWait, so it sees the stored handle.
-    CAutoLock lock(&m_cs);
-    return RegisterWaitForSingleObject(&m_hThreadWait, m_hOwnerThread.Get(), OnOwnerThreadEnded, this, INFINITE,
-                                       WT_EXECUTEONLYONCE) != FALSE;
+    if (m_watch != Watch::None || !m_hOwnerThread)
+        return;
+    if (RegisterWaitForSingleObject(&m_hThreadWait, m_hOwnerThread.Get(), OnOwnerThreadEnded, this, INFINITE,
+                                    WT_EXECUTEONLYONCE))
+        m_watch = Watch::Watching;
 }
 
 void CCallbackApc::CloseOnOwnerThread()
 {
-    // The owner thread is alive (it runs this), so the end-of-thread wait cannot have claimed us.
-    if (InterlockedExchange(&m_lClosing, 1) != 0)
-        return;
-    if (m_hThreadWait != nullptr)
-        UnregisterWaitEx(m_hThreadWait, INVALID_HANDLE_VALUE);   // no callback of it can be running
+    // The owner thread runs this, so the wait on its end cannot fire now: take it back, then free.
+    HANDLE hWait = nullptr;
+    {
+        CAutoLock lock(&m_cs);
+        if (!m_bNoRefs)
+            return;
+        if (m_watch == Watch::Watching)
+        {
+            m_watch = Watch::Cancelled;
+            hWait = std::exchange(m_hThreadWait, nullptr);
+        }
+    }
+    if (hWait != nullptr)
+        UnregisterWaitEx(hWait, INVALID_HANDLE_VALUE);
     delete this;
 }
 
 void CALLBACK CCallbackApc::OnOwnerThreadEnded(void *pContext, BOOLEAN)
 {
-    auto *pApc = static_cast<CCallbackApc *>(pContext);
-    if (InterlockedExchange(&pApc->m_lClosing, 1) != 0)
-        return;
+    static_cast<CCallbackApc *>(pContext)->OwnerThreadEnded();
+}
+
+// On a thread-pool thread, once the owner thread has ended: its window, a call queued to it and a
+// close message posted to it are gone with it.
+void CCallbackApc::OwnerThreadEnded()
+{
     HANDLE hWait = nullptr;
     {
-        CAutoLock lock(&pApc->m_cs);
-        hWait = pApc->m_hThreadWait;
+        CAutoLock lock(&m_cs);
+        if (m_watch != Watch::Watching)
+            return;   // cancelled: the canceller waits for this callback to return
+        m_watch = Watch::Ending;
+        hWait = std::exchange(m_hThreadWait, nullptr);
+        m_hwnd.Release();
     }
     // Not waiting for this very callback to return: it is the one running.
     UnregisterWaitEx(hWait, nullptr);
-    // The window went with its thread.
-    pApc->m_hwnd.Release();
-    delete pApc;
+    // A call that can never run gives back its frame and reference (which may be the last).
+    GiveUpPostedCall(false);
+    bool bDelete = false;
+    {
+        CAutoLock lock(&m_cs);
+        m_watch = Watch::Ended;
+        bDelete = m_bNoRefs;
+    }
+    if (bDelete)
+        delete this;
 }
 
 void CCallbackApc::Shutdown()
@@ -205,9 +263,11 @@ HRESULT CCallbackApc::CallPosted(IMediaSample *pSample, LONG lWidth, LONG lHeigh
                                  LONG bTopDown, IUnknown *pBufferOwner)
 {
     bool bDrop = false;
+    HWND hwnd = nullptr;
     {
         CAutoLock lock(&m_cs);
-        bDrop = !m_bIdle || !m_hwnd;
+        hwnd = m_hwnd.Get();
+        bDrop = !m_bIdle || hwnd == nullptr;
         if (!bDrop)
         {
             m_pSample = pSample;
@@ -221,6 +281,8 @@ HRESULT CCallbackApc::CallPosted(IMediaSample *pSample, LONG lWidth, LONG lHeigh
             m_bPosted = true;
             m_bIdle = false;
             m_evIdle.Reset();
+            // Once per marshaller: a call queued to an owner thread that ends unpumped is given back.
+            StartWatchLocked();
             // One reference for the posted call, one that keeps this object for our own wait.
             InterlockedIncrement(&m_cRef);
             InterlockedIncrement(&m_cRef);
@@ -234,7 +296,7 @@ HRESULT CCallbackApc::CallPosted(IMediaSample *pSample, LONG lWidth, LONG lHeigh
     }
 
     HRESULT hr = VDCALBK_ERR_DROP;
-    if (PostMessageA(m_hwnd.Get(), WM_APC_CALL, 0, reinterpret_cast<LPARAM>(this)))
+    if (PostMessageA(hwnd, WM_APC_CALL, 0, reinterpret_cast<LPARAM>(this)))
     {
         m_evIdle.Wait(APC_CALL_TIMEOUT_MS);
         CAutoLock lock(&m_cs);
@@ -266,6 +328,8 @@ void CCallbackApc::GiveUpPostedCall(bool bOnlyIfLost)
         m_bPosted = false;
         sample = std::move(m_pSample);
         bufferOwner = std::move(m_pBufferOwner);
+        // A Call still waiting for it counts the frame as dropped, not as a failure of the stream.
+        m_hrResult = VDCALBK_ERR_DROP;
         m_bIdle = true;
         m_evIdle.Set();
     }

@@ -60,8 +60,10 @@ private:
     HRESULT Deliver(IMediaSample *pSample, LONG lWidth, LONG lHeight, LONG lBitCount, LONG lSize, LONG bTopDown);
     void GiveUpPostedCall(bool bOnlyIfLost);
     void Destroy();
-    bool WatchOwnerThread();
+    bool OwnerThreadHasEnded() const;
+    void StartWatchLocked();
     void CloseOnOwnerThread();
+    void OwnerThreadEnded();
     static void CALLBACK OnOwnerThreadEnded(void *pContext, BOOLEAN bTimedOut);
     void CreateHiddenWindow();
 
@@ -83,13 +85,23 @@ private:
     LONG m_lBitCount = 0;
     LONG m_lSize = 0;
     LONG m_bTopDown = 0;
-    UniqueWindow m_hwnd;
-    // After a last release off the owner thread: a wait on the owner thread, because when that
-    // thread ends before it handles the close message, its window and the message go with it.
-    // Whoever claims m_lClosing first (the close message or the end of the thread) frees the object.
+    UniqueWindow m_hwnd;   // changed under m_cs after construction: the owner thread's end takes it
+    // The owner thread, opened while it certainly runs (construction), so no later thread that
+    // happens to get its id is watched instead. When it ends without handling a queued call or the
+    // close message, both are lost with its window: a thread-pool wait on it, started at the first
+    // post (or at a last release off that thread), then gives back what they held.
     UniqueKernelHandle m_hOwnerThread;
-    HANDLE m_hThreadWait = nullptr;   // set under m_cs
-    LONG m_lClosing = 0;
+    enum class Watch
+    {
+        None,        // no wait registered
+        Watching,    // registered; whoever moves it on owns the wait's end
+        Cancelled,   // taken back; the canceller unregisters it, waiting out a callback that started
+        Ending,      // the owner thread has ended; its callback runs
+        Ended        // that callback has finished
+    };
+    Watch m_watch = Watch::None;   // under m_cs
+    HANDLE m_hThreadWait = nullptr;   // under m_cs
+    bool m_bNoRefs = false;   // under m_cs: the last reference has gone; whoever ends the watch frees us
     DWORD m_dwOwnerThreadId;
     HINSTANCE m_hInstance;
     std::atomic<REFERENCE_TIME> *m_prtLastSampleStart = nullptr;

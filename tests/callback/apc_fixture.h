@@ -49,6 +49,14 @@ protected:
 
     // Marshallers alive now beyond those before the test.
     LONG LiveMarshallers() const { return CBaseObject::ObjectsActive() - m_cObjectsBefore; }
+    // After an owner thread has ended, the thread pool's wait on it may free the marshaller a moment
+    // later; nothing signals that moment. Gives up after ten seconds.
+    LONG LiveMarshallersOnceSettled() const
+    {
+        for (int i = 0; i < 1000 && LiveMarshallers() != 0; ++i)
+            Sleep(10);
+        return LiveMarshallers();
+    }
 
     // On the calling thread, which becomes the owner thread.
     static CCallbackApc *NewApc(CTestCallback *pCallback, std::atomic<REFERENCE_TIME> *prtLast = nullptr)

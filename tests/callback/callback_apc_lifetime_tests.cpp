@@ -284,10 +284,7 @@ TEST_F(ApcTeardown, OwnerThreadEndingBeforeItsCloseMessageStillFreesIt) {
         }
         released.Set();
     }
-    // The thread pool's wait on the ended thread frees it; nothing signals that moment.
-    for (int i = 0; i < 500 && LiveMarshallers() != 0; ++i)
-        Sleep(10);
-    EXPECT_EQ(LiveMarshallers(), 0);
+    EXPECT_EQ(LiveMarshallersOnceSettled(), 0) << "the wait on the ended thread frees it";
 }
 
 TEST_F(ApcTeardown, DetachStartTimeKeepsALateCallFromWriting) {
@@ -314,9 +311,10 @@ TEST_F(ApcTeardown, FailedPostIsGivenUpAtOnce) {
     EXPECT_EQ(CallWith(pApc, first), VDCALBK_ERR_DROP);
     EXPECT_EQ(first.References(), 1) << "the frame of the failed post is given back";
     EXPECT_EQ(CallWith(pApc, second), VDCALBK_ERR_DROP);
-    EXPECT_GT(second.Touches(), 0) << "idle again: the next frame is offered, not dropped unseen";
+    EXPECT_EQ(second.References(), 1) << "with the owner thread gone no frame is held";
     EXPECT_EQ(callback->CallCount(), 0);
     EXPECT_EQ(pApc->Release(), 0);
+    EXPECT_EQ(LiveMarshallersOnceSettled(), 0);
 }
 
 TEST_F(ApcTeardown, CallQueuedToAnOwnerThatEndedIsTakenBack) {
@@ -343,13 +341,70 @@ TEST_F(ApcTeardown, CallQueuedToAnOwnerThatEndedIsTakenBack) {
             EXPECT_EQ(CallWith(pApc, next), VDCALBK_ERR_DROP);
             EXPECT_EQ(queued.References(), 1);
             EXPECT_EQ(CallWith(pApc, next), VDCALBK_ERR_DROP);
-            EXPECT_GT(next.Touches(), 0) << "idle again after the lost call was taken back";
+            EXPECT_EQ(next.References(), 1) << "nothing queued to a thread that has ended";
         }
         pApc->Shutdown();
         EXPECT_EQ(queued.References(), 1);
         EXPECT_EQ(callback->CallCount(), 0);
-        EXPECT_EQ(LiveMarshallers(), 0);
+        EXPECT_EQ(LiveMarshallersOnceSettled(), 0);
     }
 }
+
+// A call queued to an owner thread that then ends without pumping: once the filter's reference
+// goes (its destruction) or the callback is replaced (Shutdown), everything the call held comes
+// back, with no call made on the dead thread.
+struct LostCallCase
+{
+    const char *name;
+    bool shutdownBeforeTheThreadEnds;   // else the filter lets go after it ended
+};
+const LostCallCase kLostCalls[] = {{"FilterReleasedAfterTheOwnerEnded", false},
+                                   {"ReplacedWhileQueuedThenTheOwnerEnded", true}};
+void PrintTo(const LostCallCase &row, std::ostream *os)
+{
+    *os << row.name;
+}
+
+class LostQueuedCall : public ApcFixture, public testing::WithParamInterface<LostCallCase>
+{
+};
+
+TEST_P(LostQueuedCall, EverythingIsGivenBackOnceTheOwnerThreadIsGone) {
+    auto callback = CTestCallback::Create();
+    auto allocator = CTestCallback::Create();   // stands in for the sample's allocator
+    Sample queued(kSampleStart);
+    std::atomic<REFERENCE_TIME> rtLast{kEarlierStart};
+    CCallbackApc *pApc = nullptr;
+    CAMEvent evCreated, evQueued;
+    WorkerThread owner([&] {
+        pApc = NewApc(callback.Get(), &rtLast);
+        evCreated.Set();
+        evQueued.Wait();   // ends without dispatching a message
+    });
+    ASSERT_TRUE(evCreated.Wait(10000));
+    EXPECT_EQ(pApc->Call(&queued, kWidth, kHeight, kBitCount, kSize, kTopDown, allocator.Get()),
+              VDCALBK_ERR_DROP);
+    ASSERT_EQ(queued.References(), 2);
+
+    if (GetParam().shutdownBeforeTheThreadEnds)
+        pApc->Shutdown();
+    evQueued.Set();
+    owner.Join();
+    if (!GetParam().shutdownBeforeTheThreadEnds)
+    {
+        // What the filter's destructor does.
+        pApc->DetachStartTime();
+        pApc->Release();
+    }
+
+    EXPECT_EQ(LiveMarshallersOnceSettled(), 0);
+    EXPECT_EQ(queued.References(), 1);
+    EXPECT_EQ(allocator->References(), 1);
+    EXPECT_EQ(callback->References(), 1);
+    EXPECT_EQ(callback->CallCount(), 0);
+    EXPECT_EQ(rtLast.load(), kEarlierStart);
+}
+
+INSTANTIATE_TEST_SUITE_P(All, LostQueuedCall, testing::ValuesIn(kLostCalls), CaseName<LostCallCase>);
 
 } // namespace
