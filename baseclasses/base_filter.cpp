@@ -1,7 +1,6 @@
 #include "base_filter.h"
 
 #include "base_pin.h"
-#include "comptr.h"
 #include "enum_pins.h"
 #include "hresult.h"
 #include "unique_handle.h"
@@ -25,12 +24,7 @@ CBaseFilter::CBaseFilter(LPCSTR pName, IUnknown *pUnk, CCritSec *pLock, REFCLSID
 {
 }
 
-CBaseFilter::~CBaseFilter()
-{
-    ComPtr<IReferenceClock> clock;
-    clock.Attach(m_pClock);
-    m_pClock = nullptr;
-}
+CBaseFilter::~CBaseFilter() = default;
 
 STDMETHODIMP CBaseFilter::NonDelegatingQueryInterface(REFIID riid, void **ppv)
 {
@@ -59,11 +53,7 @@ STDMETHODIMP CBaseFilter::GetState(DWORD, FILTER_STATE *State)
 STDMETHODIMP CBaseFilter::SetSyncSource(IReferenceClock *pClock)
 {
     CAutoLock lock(m_pLock);
-    ComPtr<IReferenceClock> previous;
-    previous.Attach(m_pClock);
     m_pClock = pClock;
-    if (m_pClock != nullptr)
-        m_pClock->AddRef();
     return S_OK;
 }
 
@@ -71,10 +61,7 @@ STDMETHODIMP CBaseFilter::GetSyncSource(IReferenceClock **pClock)
 {
     RETURN_HR_IF(E_POINTER, pClock == nullptr);
     CAutoLock lock(m_pLock);
-    *pClock = m_pClock;
-    if (m_pClock != nullptr)
-        m_pClock->AddRef();
-    return S_OK;
+    return m_pClock.CopyTo(pClock);
 }
 
 STDMETHODIMP CBaseFilter::Stop()

@@ -3,6 +3,7 @@
 // enumeration; streaming threads only through NotifyEvent and the state getters.
 #pragma once
 
+#include "comptr.h"
 #include "critsec.h"
 #include "unknown.h"
 
@@ -64,11 +65,12 @@ public:
 protected:
     // Written under *m_pLock; read without it by streaming threads (CheckStreaming).
     std::atomic<FILTER_STATE> m_State{State_Stopped};
-    IReferenceClock *m_pClock = nullptr;   // one reference, under *m_pLock
+    ComPtr<IReferenceClock> m_pClock;      // under *m_pLock
     REFERENCE_TIME m_tStart = 0;           // stream time offset given to Run
     CLSID m_clsid;
     CCritSec *m_pLock;
-    // Weak: the graph owns the filter, and JoinFilterGraph(nullptr) comes before it lets go.
+    // Weak, not a ComPtr: the graph owns the filter, and a reference back would keep both alive for
+    // good. JoinFilterGraph(nullptr) comes before the graph lets go.
     IFilterGraph *m_pGraph = nullptr;
     IMediaEventSink *m_pSink = nullptr;    // the graph's own event sink, weak as well
 

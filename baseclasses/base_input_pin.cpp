@@ -1,6 +1,5 @@
 #include "base_input_pin.h"
 
-#include "comptr.h"
 #include "hresult.h"
 
 namespace
@@ -16,12 +15,7 @@ CBaseInputPin::CBaseInputPin(LPCSTR pObjectName, CBaseFilter *pFilter, CCritSec 
 {
 }
 
-CBaseInputPin::~CBaseInputPin()
-{
-    ComPtr<IMemAllocator> allocator;
-    allocator.Attach(m_pAllocator);
-    m_pAllocator = nullptr;
-}
+CBaseInputPin::~CBaseInputPin() = default;
 
 STDMETHODIMP CBaseInputPin::NonDelegatingQueryInterface(REFIID riid, void **ppv)
 {
@@ -36,26 +30,17 @@ STDMETHODIMP CBaseInputPin::GetAllocator(IMemAllocator **ppAllocator)
     RETURN_HR_IF(E_POINTER, ppAllocator == nullptr);
     *ppAllocator = nullptr;
     CAutoLock lock(m_pLock);
-    if (m_pAllocator == nullptr)
-    {
-        ComPtr<IMemAllocator> allocator;
+    if (!m_pAllocator)
         RETURN_IF_FAILED(CoCreateInstance(CLSID_MemoryAllocator, nullptr, CLSCTX_INPROC_SERVER,
-                                          IID_IMemAllocator, allocator.PutVoid()));
-        m_pAllocator = allocator.Detach();
-    }
-    *ppAllocator = m_pAllocator;
-    m_pAllocator->AddRef();
-    return S_OK;
+                                          IID_IMemAllocator, m_pAllocator.PutVoid()));
+    return m_pAllocator.CopyTo(ppAllocator);
 }
 
 STDMETHODIMP CBaseInputPin::NotifyAllocator(IMemAllocator *pAllocator, BOOL bReadOnly)
 {
     RETURN_HR_IF(E_POINTER, pAllocator == nullptr);
     CAutoLock lock(m_pLock);
-    ComPtr<IMemAllocator> previous;
-    previous.Attach(m_pAllocator);
     m_pAllocator = pAllocator;
-    m_pAllocator->AddRef();
     m_bReadOnly = bReadOnly;
     return S_OK;
 }
@@ -151,9 +136,7 @@ STDMETHODIMP CBaseInputPin::EndFlush()
 
 HRESULT CBaseInputPin::BreakConnect()
 {
-    ComPtr<IMemAllocator> allocator;
-    allocator.Attach(m_pAllocator);
-    m_pAllocator = nullptr;
+    ComPtr<IMemAllocator> allocator = std::move(m_pAllocator);
     if (allocator)
         allocator->Decommit();   // best effort: the allocator goes away with its last user anyway
     m_bReadOnly = FALSE;
@@ -163,7 +146,7 @@ HRESULT CBaseInputPin::BreakConnect()
 HRESULT CBaseInputPin::Inactive()
 {
     m_bFlushing = false;
-    RETURN_HR_IF(VFW_E_NO_ALLOCATOR, m_pAllocator == nullptr);
+    RETURN_HR_IF(VFW_E_NO_ALLOCATOR, !m_pAllocator);
     return m_pAllocator->Decommit();
 }
 

@@ -39,14 +39,14 @@ public:
     HRESULT CheckStreaming();
     bool IsFlushing() const { return m_bFlushing; }
     bool IsReadOnly() const { return m_bReadOnly != FALSE; }
-    IMemAllocator *PeekAllocator() const { return m_pAllocator; }
+    IMemAllocator *PeekAllocator() const { return m_pAllocator.Get(); }
     // Properties of the sample in Receive; valid on the streaming thread until it returns.
     const AM_SAMPLE2_PROPERTIES *SampleProps() const { return &m_SampleProps; }
 
 protected:
-    // The allocator agreed with upstream (one reference) and its read-only flag; set under the
-    // filter lock while stopped.
-    IMemAllocator *m_pAllocator = nullptr;
+    // The allocator agreed with upstream and its read-only flag; set under the filter lock while
+    // stopped.
+    ComPtr<IMemAllocator> m_pAllocator;
     BOOL m_bReadOnly = FALSE;
     // Set by BeginFlush until EndFlush; read by the streaming thread.
     std::atomic<bool> m_bFlushing{false};

@@ -1,6 +1,5 @@
 #include "base_output_pin.h"
 
-#include "comptr.h"
 #include "hresult.h"
 
 CBaseOutputPin::CBaseOutputPin(LPCSTR pObjectName, CBaseFilter *pFilter, CCritSec *pLock, HRESULT *phr,
@@ -9,46 +8,30 @@ CBaseOutputPin::CBaseOutputPin(LPCSTR pObjectName, CBaseFilter *pFilter, CCritSe
 {
 }
 
-CBaseOutputPin::~CBaseOutputPin()
-{
-    ComPtr<IMemAllocator> allocator;
-    allocator.Attach(m_pAllocator);
-    m_pAllocator = nullptr;
-    ComPtr<IMemInputPin> input;
-    input.Attach(m_pInputPin);
-    m_pInputPin = nullptr;
-}
+CBaseOutputPin::~CBaseOutputPin() = default;
 
 HRESULT CBaseOutputPin::CheckConnect(IPin *pPin)
 {
     RETURN_IF_FAILED(CBasePin::CheckConnect(pPin));
     ComPtr<IMemInputPin> input;
     RETURN_HR_IF(E_NOINTERFACE, FAILED(pPin->QueryInterface(IID_IMemInputPin, input.PutVoid())));
-    ComPtr<IMemInputPin> previous;
-    previous.Attach(m_pInputPin);
-    m_pInputPin = input.Detach();
+    m_pInputPin = std::move(input);
     return S_OK;
 }
 
 HRESULT CBaseOutputPin::CompleteConnect(IPin *)
 {
     ComPtr<IMemAllocator> allocator;
-    RETURN_IF_FAILED(DecideAllocator(m_pInputPin, allocator.Put()));
-    ComPtr<IMemAllocator> previous;
-    previous.Attach(m_pAllocator);
-    m_pAllocator = allocator.Detach();
+    RETURN_IF_FAILED(DecideAllocator(m_pInputPin.Get(), allocator.Put()));
+    m_pAllocator = std::move(allocator);
     return S_OK;
 }
 
 HRESULT CBaseOutputPin::BreakConnect()
 {
-    ComPtr<IMemAllocator> allocator;
-    allocator.Attach(m_pAllocator);
-    m_pAllocator = nullptr;
+    ComPtr<IMemAllocator> allocator = std::move(m_pAllocator);
     if (allocator)
         allocator->Decommit();   // best effort: the allocator goes away with its last user anyway
-    ComPtr<IMemInputPin> input;
-    input.Attach(m_pInputPin);
     m_pInputPin = nullptr;
     return S_OK;
 }
@@ -99,37 +82,37 @@ HRESULT CBaseOutputPin::GetDeliveryBuffer(IMediaSample **ppSample, REFERENCE_TIM
 {
     RETURN_HR_IF(E_POINTER, ppSample == nullptr);
     *ppSample = nullptr;
-    RETURN_HR_IF(E_NOINTERFACE, m_pAllocator == nullptr);
+    RETURN_HR_IF(E_NOINTERFACE, !m_pAllocator);
     return m_pAllocator->GetBuffer(ppSample, pStartTime, pEndTime, dwFlags);
 }
 
 HRESULT CBaseOutputPin::Deliver(IMediaSample *pSample)
 {
-    RETURN_HR_IF(VFW_E_NOT_CONNECTED, m_pInputPin == nullptr);
+    RETURN_HR_IF(VFW_E_NOT_CONNECTED, !m_pInputPin);
     return m_pInputPin->Receive(pSample);
 }
 
 HRESULT CBaseOutputPin::DeliverEndOfStream()
 {
-    RETURN_HR_IF(VFW_E_NOT_CONNECTED, m_pConnected == nullptr);
+    RETURN_HR_IF(VFW_E_NOT_CONNECTED, !m_pConnected);
     return m_pConnected->EndOfStream();
 }
 
 HRESULT CBaseOutputPin::DeliverBeginFlush()
 {
-    RETURN_HR_IF(VFW_E_NOT_CONNECTED, m_pConnected == nullptr);
+    RETURN_HR_IF(VFW_E_NOT_CONNECTED, !m_pConnected);
     return m_pConnected->BeginFlush();
 }
 
 HRESULT CBaseOutputPin::DeliverEndFlush()
 {
-    RETURN_HR_IF(VFW_E_NOT_CONNECTED, m_pConnected == nullptr);
+    RETURN_HR_IF(VFW_E_NOT_CONNECTED, !m_pConnected);
     return m_pConnected->EndFlush();
 }
 
 HRESULT CBaseOutputPin::DeliverNewSegment(REFERENCE_TIME tStart, REFERENCE_TIME tStop, double dRate)
 {
-    RETURN_HR_IF(VFW_E_NOT_CONNECTED, m_pConnected == nullptr);
+    RETURN_HR_IF(VFW_E_NOT_CONNECTED, !m_pConnected);
     return m_pConnected->NewSegment(tStart, tStop, dRate);
 }
 
@@ -152,12 +135,12 @@ STDMETHODIMP CBaseOutputPin::EndOfStream()
 
 HRESULT CBaseOutputPin::Active()
 {
-    RETURN_HR_IF(VFW_E_NO_ALLOCATOR, m_pAllocator == nullptr);
+    RETURN_HR_IF(VFW_E_NO_ALLOCATOR, !m_pAllocator);
     return m_pAllocator->Commit();
 }
 
 HRESULT CBaseOutputPin::Inactive()
 {
-    RETURN_HR_IF(VFW_E_NO_ALLOCATOR, m_pAllocator == nullptr);
+    RETURN_HR_IF(VFW_E_NO_ALLOCATOR, !m_pAllocator);
     return m_pAllocator->Decommit();
 }

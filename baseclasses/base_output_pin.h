@@ -37,11 +37,11 @@ public:
     HRESULT Active() override;
     HRESULT Inactive() override;
 
-    IMemAllocator *PeekAllocator() const { return m_pAllocator; }
-    IMemInputPin *ConnectedIMemInputPin() const { return m_pInputPin; }
+    IMemAllocator *PeekAllocator() const { return m_pAllocator.Get(); }
+    IMemInputPin *ConnectedIMemInputPin() const { return m_pInputPin.Get(); }
 
 protected:
-    // One reference each; set under the filter lock while stopped.
-    IMemAllocator *m_pAllocator = nullptr;
-    IMemInputPin *m_pInputPin = nullptr;
+    // Set under the filter lock while stopped.
+    ComPtr<IMemAllocator> m_pAllocator;
+    ComPtr<IMemInputPin> m_pInputPin;
 };

@@ -1,6 +1,5 @@
 #include "base_pin.h"
 
-#include "comptr.h"
 #include "enum_media_types.h"
 #include "hresult.h"
 
@@ -49,13 +48,7 @@ CBasePin::CBasePin(LPCSTR pObjectName, CBaseFilter *pFilter, CCritSec *pLock, HR
     StringCchCopyW(m_wszId, MAX_PIN_NAME, pId != nullptr ? pId : m_wszName);
 }
 
-CBasePin::~CBasePin()
-{
-    // A filter destroyed while connected still gives back its peer's reference.
-    ComPtr<IPin> peer;
-    peer.Attach(m_pConnected);
-    m_pConnected = nullptr;
-}
+CBasePin::~CBasePin() = default;
 
 STDMETHODIMP CBasePin::NonDelegatingQueryInterface(REFIID riid, void **ppv)
 {
@@ -79,7 +72,7 @@ STDMETHODIMP CBasePin::Connect(IPin *pReceivePin, const AM_MEDIA_TYPE *pmt)
 {
     RETURN_HR_IF(E_POINTER, pReceivePin == nullptr);
     CAutoLock lock(m_pLock);
-    RETURN_HR_IF(VFW_E_ALREADY_CONNECTED, m_pConnected != nullptr);
+    RETURN_HR_IF(VFW_E_ALREADY_CONNECTED, IsConnected());
     RETURN_HR_IF(VFW_E_NOT_STOPPED, !IsStopped());
     if (pmt == nullptr)
         return AgreeMediaType(pReceivePin, nullptr);
@@ -149,7 +142,6 @@ HRESULT CBasePin::AttemptConnection(IPin *pReceivePin, const CMediaType *pmt)
         return hr;
     }
     m_pConnected = pReceivePin;
-    m_pConnected->AddRef();
     hr = SetMediaType(pmt);
     if (SUCCEEDED(hr))
     {
@@ -170,8 +162,6 @@ HRESULT CBasePin::AttemptConnection(IPin *pReceivePin, const CMediaType *pmt)
 
 void CBasePin::DropConnection()
 {
-    ComPtr<IPin> peer;
-    peer.Attach(m_pConnected);
     m_pConnected = nullptr;
     m_mt = CMediaType();
 }
@@ -180,7 +170,7 @@ STDMETHODIMP CBasePin::ReceiveConnection(IPin *pConnector, const AM_MEDIA_TYPE *
 {
     RETURN_HR_IF(E_POINTER, pConnector == nullptr || pmt == nullptr);
     CAutoLock lock(m_pLock);
-    RETURN_HR_IF(VFW_E_ALREADY_CONNECTED, m_pConnected != nullptr);
+    RETURN_HR_IF(VFW_E_ALREADY_CONNECTED, IsConnected());
     RETURN_HR_IF(VFW_E_NOT_STOPPED, !IsStopped());
     CMediaType mt;
     RETURN_IF_FAILED(mt.Set(*pmt));
@@ -198,7 +188,6 @@ STDMETHODIMP CBasePin::ReceiveConnection(IPin *pConnector, const AM_MEDIA_TYPE *
         return hr;
     }
     m_pConnected = pConnector;
-    m_pConnected->AddRef();
     hr = SetMediaType(&mt);
     if (SUCCEEDED(hr))
         hr = CompleteConnect(pConnector);
@@ -215,7 +204,7 @@ STDMETHODIMP CBasePin::Disconnect()
 {
     CAutoLock lock(m_pLock);
     RETURN_HR_IF(VFW_E_NOT_STOPPED, !IsStopped());
-    RETURN_HR_IF(S_FALSE, m_pConnected == nullptr);
+    RETURN_HR_IF(S_FALSE, !m_pConnected);
     RETURN_IF_FAILED(BreakConnect());
     DropConnection();
     return S_OK;
@@ -225,9 +214,8 @@ STDMETHODIMP CBasePin::ConnectedTo(IPin **pPin)
 {
     RETURN_HR_IF(E_POINTER, pPin == nullptr);
     CAutoLock lock(m_pLock);
-    *pPin = m_pConnected;
-    RETURN_HR_IF(VFW_E_NOT_CONNECTED, m_pConnected == nullptr);
-    m_pConnected->AddRef();
+    m_pConnected.CopyTo(pPin);
+    RETURN_HR_IF(VFW_E_NOT_CONNECTED, !m_pConnected);
     return S_OK;
 }
 
@@ -236,7 +224,7 @@ STDMETHODIMP CBasePin::ConnectionMediaType(AM_MEDIA_TYPE *pmt)
     RETURN_HR_IF(E_POINTER, pmt == nullptr);
     *pmt = AM_MEDIA_TYPE{};
     CAutoLock lock(m_pLock);
-    RETURN_HR_IF(VFW_E_NOT_CONNECTED, m_pConnected == nullptr);
+    RETURN_HR_IF(VFW_E_NOT_CONNECTED, !m_pConnected);
     return CopyMediaType(pmt, &m_mt);
 }
 

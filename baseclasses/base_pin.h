@@ -4,6 +4,7 @@
 #pragma once
 
 #include "base_filter.h"
+#include "comptr.h"
 #include "mediatype.h"
 
 #include <dshow.h>
@@ -65,8 +66,8 @@ public:
     virtual HRESULT Inactive();
     virtual HRESULT Run(REFERENCE_TIME tStart);
 
-    bool IsConnected() const { return m_pConnected != nullptr; }
-    IPin *GetConnected() const { return m_pConnected; }
+    bool IsConnected() const { return static_cast<bool>(m_pConnected); }
+    IPin *GetConnected() const { return m_pConnected.Get(); }
     const CMediaType &CurrentMediaType() const { return m_mt; }
     LPCWSTR Name() const { return m_wszName; }
     PIN_DIRECTION Direction() const { return m_dir; }
@@ -76,7 +77,7 @@ protected:
     // Connection state, guarded by *m_pLock and changed only while the filter is stopped, so
     // streaming threads read it without the lock.
     CMediaType m_mt;
-    IPin *m_pConnected = nullptr;   // one reference
+    ComPtr<IPin> m_pConnected;
     CBaseFilter *m_pFilter;
     CCritSec *m_pLock;
     // The current segment, written by NewSegment on the streaming thread.

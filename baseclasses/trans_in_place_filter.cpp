@@ -254,9 +254,5 @@ HRESULT CTransInPlaceOutputPin::DecideAllocator(IMemInputPin *pPin, IMemAllocato
 
 void CTransInPlaceOutputPin::SetAllocator(IMemAllocator *pAllocator)
 {
-    ComPtr<IMemAllocator> previous;
-    previous.Attach(m_pAllocator);
     m_pAllocator = pAllocator;
-    if (m_pAllocator != nullptr)
-        m_pAllocator->AddRef();
 }
