@@ -12,12 +12,11 @@
 
 namespace
 {
-// The bytes of the sample that hold data, never more than its buffer.
-DWORD UsableLength(IMediaSample *pSample)
+// What the callback and the copies may touch: the sample's whole buffer. Its data length may be
+// shorter (an image size without the last row's padding) while the buffer holds every row.
+DWORD BufferBytes(IMediaSample *pSample)
 {
-    const LONG actual = pSample->GetActualDataLength();
-    const LONG size = pSample->GetSize();
-    return static_cast<DWORD>(std::max<LONG>(0, std::min(actual, size)));
+    return static_cast<DWORD>(std::max<LONG>(0, pSample->GetSize()));
 }
 
 LONG AbsoluteHeight(LONG biHeight)
@@ -52,10 +51,16 @@ HRESULT CVideoCallbackFilter::ProcessFrame(IMediaSample *pSample)
     RETURN_HR_IF(VFW_E_INVALIDMEDIATYPE, pvi == nullptr);
     BYTE *pBuffer = nullptr;
     RETURN_IF_FAILED(pSample->GetPointer(&pBuffer));
-    const DWORD cbBuffer = UsableLength(pSample);
+    const DWORD cbBuffer = BufferBytes(pSample);
     const BITMAPINFOHEADER &bmi = pvi->bmiHeader;
-    // The callback is told the picture's size and may read and write all of it: the sample must hold it.
-    RETURN_HR_IF(VFW_E_BUFFER_OVERFLOW, cbBuffer < PictureBytes(bmi));
+    // The callback is told the picture's size and may read and write all of it. A buffer that
+    // cannot hold it never reaches the callback (nor is it reversed); the frame is dropped and the
+    // stream goes on.
+    if (cbBuffer < PictureBytes(bmi))
+    {
+        m_bDiscontinuity = TRUE;
+        return S_FALSE;
+    }
     if (m_bFlipRows)
         RETURN_IF_FAILED(FlipRows(&bmi, pBuffer, cbBuffer));
 

@@ -167,7 +167,7 @@ TEST_F(CallbackGraph, BufferThatCannotBeReachedFailsTheFrameBeforeTheCallback) {
     EXPECT_EQ(m_sink->SampleCount(), 0u);
 }
 
-TEST_F(CallbackGraph, SampleTooShortForItsPictureIsRefusedUntouched) {
+TEST_F(CallbackGraph, SampleTooShortForItsPictureIsDroppedUntouched) {
     ASSERT_EQ(Build(), S_OK);
     auto callback = CTestCallback::Create();
     ASSERT_EQ(Install(CallPath::Direct, callback.Get()), S_OK);
@@ -176,10 +176,36 @@ TEST_F(CallbackGraph, SampleTooShortForItsPictureIsRefusedUntouched) {
     const auto middle = picture.begin() + static_cast<std::ptrdiff_t>(picture.size() / 2);
     const std::vector<BYTE> half(picture.begin(), middle);
     CFakeSample sample(half);
-    EXPECT_EQ(ReceiveHere(&sample), VFW_E_BUFFER_OVERFLOW);
+    EXPECT_EQ(ReceiveHere(&sample), S_OK) << "dropped, not refused: the stream goes on";
     EXPECT_EQ(callback->CallCount(), 0);
     EXPECT_EQ(m_sink->SampleCount(), 0u);
     EXPECT_EQ(sample.Bytes(), half);
+
+    ASSERT_EQ(ReceiveHere(FrameOf(picture)), S_OK);
+    EXPECT_EQ(callback->CallCount(), 1);
+    ASSERT_EQ(m_sink->SampleCount(), 1u);
+    EXPECT_TRUE(m_sink->Samples()[0].bDiscontinuity) << "the next frame passed on follows a gap";
+}
+
+// 321 RGB24 pixels take 963 bytes a row, 964 with padding: an image size without the last row's
+// padding (3852 for 4 rows) is shorter than the rows, while the buffer that carries it holds them.
+TEST_F(CallbackGraph, RowsThatFitTheBufferReachTheCallbackBeyondTheDataLength) {
+    const VideoShape odd{.width = 321, .height = 4, .bitCount = 24};
+    CMediaType mt = MakeVideoType(odd);
+    reinterpret_cast<VIDEOINFOHEADER *>(mt.Format())->bmiHeader.biSizeImage = 3852;
+    mt.SetSampleSize(3852);
+    ASSERT_EQ(Build(mt), S_OK);
+    auto callback = CTestCallback::Create();
+    ASSERT_EQ(Install(CallPath::Direct, callback.Get()), S_OK);
+    ASSERT_EQ(m_graph->Run(), S_OK);
+    std::vector<BYTE> rows(3856, 0x5A);   // the buffer ends at a no-access page
+    CFakeSample sample(rows);
+    ASSERT_EQ(sample.SetActualDataLength(3852), S_OK);
+
+    EXPECT_EQ(ReceiveHere(&sample), S_OK);
+    ASSERT_EQ(callback->CallCount(), 1);
+    EXPECT_EQ(callback->Calls()[0].lSize, 3852);
+    EXPECT_EQ(m_sink->SampleCount(), 1u);
 }
 
 TEST_F(CallbackGraph, KeptFrameCopiesStopAtTheShorterOfTheTwoBuffers) {

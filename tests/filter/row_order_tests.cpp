@@ -111,7 +111,8 @@ TEST_F(CallbackGraph, ReversalNeedsTheWholePictureInTheSample) {
     picture.pop_back();   // one byte short of the picture, ending at a no-access page
     CFakeSample sample(picture);
     sample.Attach(MakeVideoType(Opposite(m_shape)));
-    EXPECT_EQ(ReceiveHere(&sample), VFW_E_BUFFER_OVERFLOW);
+    EXPECT_EQ(ReceiveHere(&sample), S_OK);
+    EXPECT_EQ(m_sink->SampleCount(), 0u);
     EXPECT_EQ(sample.Bytes(), picture);
     EXPECT_EQ(callback->CallCount(), 0);
 }
