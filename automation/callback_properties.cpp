@@ -5,55 +5,12 @@
 
 #include <cstring>
 
-CCallbackProperties::CCallbackProperties(IVideoFilterOwner &owner) : m_owner(owner)
+CCallbackProperties::CCallbackProperties(IVideoFilterOwner &owner)
+    : CAutomationObject(owner, IID_IZNTCallback)
 {
 }
 
 CCallbackProperties::~CCallbackProperties() = default;
-
-STDMETHODIMP CCallbackProperties::QueryInterface(REFIID riid, void **ppv)
-{
-    return m_owner.OwningUnknown()->QueryInterface(riid, ppv);
-}
-
-STDMETHODIMP_(ULONG) CCallbackProperties::AddRef()
-{
-    return m_owner.OwningUnknown()->AddRef();
-}
-
-STDMETHODIMP_(ULONG) CCallbackProperties::Release()
-{
-    return m_owner.OwningUnknown()->Release();
-}
-
-STDMETHODIMP CCallbackProperties::GetTypeInfoCount(UINT *pctinfo)
-{
-    return m_dispatch.GetTypeInfoCount(pctinfo);
-}
-
-STDMETHODIMP CCallbackProperties::GetTypeInfo(UINT iTInfo, LCID lcid, ITypeInfo **ppTInfo)
-{
-    return m_dispatch.GetTypeInfo(iTInfo, lcid, ppTInfo);
-}
-
-STDMETHODIMP CCallbackProperties::GetIDsOfNames(REFIID riid, LPOLESTR *rgszNames, UINT cNames, LCID lcid,
-                                                DISPID *rgDispId)
-{
-    return m_dispatch.GetIDsOfNames(riid, rgszNames, cNames, lcid, rgDispId);
-}
-
-STDMETHODIMP CCallbackProperties::Invoke(DISPID dispIdMember, REFIID riid, LCID lcid, WORD wFlags,
-                                         DISPPARAMS *pDispParams, VARIANT *pVarResult, EXCEPINFO *pExcepInfo,
-                                         UINT *puArgErr)
-{
-    return m_dispatch.Invoke(this, dispIdMember, riid, lcid, wFlags, pDispParams, pVarResult, pExcepInfo,
-                             puArgErr);
-}
-
-void CCallbackProperties::ReleaseTypeInfo()
-{
-    m_dispatch.ReleaseTypeInfo();
-}
 
 STDMETHODIMP CCallbackProperties::put_ReceiveProcObj(IUnknown *pUnk)
 {

@@ -3,29 +3,13 @@
 // thread calls it; only put_ReceiveProcObj takes a lock (the filter's m_csCallback, in the filter).
 #pragma once
 
-#include "automation/dispatch_helper.h"
-#include "automation/filter_owner.h"
+#include "automation/automation_object.h"
 #include "zntcallback.h"
 
-class CCallbackProperties : public IZNTCallback
+class CCallbackProperties : public CAutomationObject<IZNTCallback>
 {
 public:
     explicit CCallbackProperties(IVideoFilterOwner &owner);
-    CCallbackProperties(const CCallbackProperties &) = delete;
-    CCallbackProperties &operator=(const CCallbackProperties &) = delete;
-
-    // IUnknown
-    STDMETHODIMP QueryInterface(REFIID riid, void **ppv) override;
-    STDMETHODIMP_(ULONG) AddRef() override;
-    STDMETHODIMP_(ULONG) Release() override;
-
-    // IDispatch
-    STDMETHODIMP GetTypeInfoCount(UINT *pctinfo) override;
-    STDMETHODIMP GetTypeInfo(UINT iTInfo, LCID lcid, ITypeInfo **ppTInfo) override;
-    STDMETHODIMP GetIDsOfNames(REFIID riid, LPOLESTR *rgszNames, UINT cNames, LCID lcid,
-                               DISPID *rgDispId) override;
-    STDMETHODIMP Invoke(DISPID dispIdMember, REFIID riid, LCID lcid, WORD wFlags, DISPPARAMS *pDispParams,
-                        VARIANT *pVarResult, EXCEPINFO *pExcepInfo, UINT *puArgErr) override;
 
     // IZNTCallback1
     STDMETHODIMP put_ReceiveProcObj(IUnknown *pUnk) override;
@@ -38,11 +22,4 @@ public:
     STDMETHODIMP get_CurrentFramePosition(long *pVal) override;
 
     virtual ~CCallbackProperties();
-
-    // The filter's destructor gives up the cached type information here.
-    void ReleaseTypeInfo();
-
-private:
-    IVideoFilterOwner &m_owner;   // the filter; outlives this object
-    CDispatchHelper m_dispatch{IID_IZNTCallback};
 };

@@ -28,55 +28,11 @@ LONG BitsOf(const BITMAPINFOHEADER &bmi)
 }
 } // namespace
 
-CFilterInformation::CFilterInformation(IVideoFilterOwner &owner) : m_owner(owner)
+CFilterInformation::CFilterInformation(IVideoFilterOwner &owner) : CAutomationObject(owner, IID_IZNXCommon)
 {
 }
 
 CFilterInformation::~CFilterInformation() = default;
-
-STDMETHODIMP CFilterInformation::QueryInterface(REFIID riid, void **ppv)
-{
-    return m_owner.OwningUnknown()->QueryInterface(riid, ppv);
-}
-
-STDMETHODIMP_(ULONG) CFilterInformation::AddRef()
-{
-    return m_owner.OwningUnknown()->AddRef();
-}
-
-STDMETHODIMP_(ULONG) CFilterInformation::Release()
-{
-    return m_owner.OwningUnknown()->Release();
-}
-
-STDMETHODIMP CFilterInformation::GetTypeInfoCount(UINT *pctinfo)
-{
-    return m_dispatch.GetTypeInfoCount(pctinfo);
-}
-
-STDMETHODIMP CFilterInformation::GetTypeInfo(UINT iTInfo, LCID lcid, ITypeInfo **ppTInfo)
-{
-    return m_dispatch.GetTypeInfo(iTInfo, lcid, ppTInfo);
-}
-
-STDMETHODIMP CFilterInformation::GetIDsOfNames(REFIID riid, LPOLESTR *rgszNames, UINT cNames, LCID lcid,
-                                               DISPID *rgDispId)
-{
-    return m_dispatch.GetIDsOfNames(riid, rgszNames, cNames, lcid, rgDispId);
-}
-
-STDMETHODIMP CFilterInformation::Invoke(DISPID dispIdMember, REFIID riid, LCID lcid, WORD wFlags,
-                                        DISPPARAMS *pDispParams, VARIANT *pVarResult, EXCEPINFO *pExcepInfo,
-                                        UINT *puArgErr)
-{
-    return m_dispatch.Invoke(this, dispIdMember, riid, lcid, wFlags, pDispParams, pVarResult, pExcepInfo,
-                             puArgErr);
-}
-
-void CFilterInformation::ReleaseTypeInfo()
-{
-    m_dispatch.ReleaseTypeInfo();
-}
 
 STDMETHODIMP CFilterInformation::get_FilterName(BSTR *pName)
 {

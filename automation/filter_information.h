@@ -4,29 +4,14 @@
 // no lock. Any client thread calls it. Settings and audio members answer E_NOTIMPL.
 #pragma once
 
-#include "automation/dispatch_helper.h"
-#include "automation/filter_owner.h"
+#include "automation/automation_object.h"
 #include "zntcallback.h"
 
-class CFilterInformation : public IZNXCommon
+class CFilterInformation : public CAutomationObject<IZNXCommon>
 {
 public:
+    // IDispatch answers with IZNXCommon's type information, also when asked as IZNXCommon1.
     explicit CFilterInformation(IVideoFilterOwner &owner);
-    CFilterInformation(const CFilterInformation &) = delete;
-    CFilterInformation &operator=(const CFilterInformation &) = delete;
-
-    // IUnknown
-    STDMETHODIMP QueryInterface(REFIID riid, void **ppv) override;
-    STDMETHODIMP_(ULONG) AddRef() override;
-    STDMETHODIMP_(ULONG) Release() override;
-
-    // IDispatch, always with IZNXCommon's type information
-    STDMETHODIMP GetTypeInfoCount(UINT *pctinfo) override;
-    STDMETHODIMP GetTypeInfo(UINT iTInfo, LCID lcid, ITypeInfo **ppTInfo) override;
-    STDMETHODIMP GetIDsOfNames(REFIID riid, LPOLESTR *rgszNames, UINT cNames, LCID lcid,
-                               DISPID *rgDispId) override;
-    STDMETHODIMP Invoke(DISPID dispIdMember, REFIID riid, LCID lcid, WORD wFlags, DISPPARAMS *pDispParams,
-                        VARIANT *pVarResult, EXCEPINFO *pExcepInfo, UINT *puArgErr) override;
 
     // IZNXCommon1
     STDMETHODIMP get_FilterName(BSTR *pName) override;
@@ -65,16 +50,10 @@ public:
 
     virtual ~CFilterInformation();
 
-    // The filter's destructor gives up the cached type information here.
-    void ReleaseTypeInfo();
-
 private:
     using HeaderField = LONG (*)(const BITMAPINFOHEADER &bmi);
 
     HRESULT PinName(LONG nPinIndex, PIN_DIRECTION direction, BSTR *pName);
     HRESULT IsUnconnected(LONG nPinIndex, PIN_DIRECTION direction, VARIANT_BOOL *pVal);
     HRESULT HeaderValue(LONG nPinIndex, PIN_DIRECTION direction, HeaderField field, LONG *pVal);
-
-    IVideoFilterOwner &m_owner;   // the filter; outlives this object
-    CDispatchHelper m_dispatch{IID_IZNXCommon};
 };
