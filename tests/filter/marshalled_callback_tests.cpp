@@ -296,3 +296,37 @@ TEST_F(MarshalledCallback, FilterReleasedWhileACallIsQueuedOrRunningLeavesNothin
         TearDown();
     }
 }
+
+// The owner thread ends without pumping while a call waits in its queue: once the application lets
+// go (of the callback, then of the graph and the filter), nothing of it stays alive.
+TEST_F(MarshalledCallback, OwnerThreadEndingWithACallQueuedLeavesNothingBehind) {
+    for (const bool bReplacedFirst : {false, true})
+    {
+        SCOPED_TRACE(bReplacedFirst ? "callback given up while queued" : "filter released afterwards");
+        auto callback = CTestCallback::Create();
+        ASSERT_EQ(Build(), S_OK);
+        CAMEvent evInstalled(TRUE), evEnd(TRUE);
+        WorkerThread owner([&] {
+            EXPECT_EQ(m_properties->put_ReceiveProcObj(callback.Get()), S_OK);
+            evInstalled.Set();
+            evEnd.Wait(kLongWait);   // ends without dispatching a message
+        });
+        ASSERT_TRUE(evInstalled.Wait(kLongWait));
+        ASSERT_EQ(m_graph->Run(), S_OK);
+        ASSERT_NO_FATAL_FAILURE(Push({FrameAt(1, 0)}));
+        if (bReplacedFirst)
+            EXPECT_EQ(m_properties->put_ReceiveProcObj(nullptr), S_OK);
+        evEnd.Set();
+        owner.Join();
+        ReleaseAll();
+
+        // The thread pool's wait on the ended thread gives the call back; nothing signals that moment.
+        for (int i = 0; i < 1000 && CBaseObject::ObjectsActive() != 0; ++i)
+            Sleep(10);
+        EXPECT_EQ(CBaseObject::ObjectsActive(), 0);
+        EXPECT_EQ(callback->CallCount(), 0) << "no call on a thread that has gone";
+        callback = nullptr;
+        TearDown();
+    }
+}
+
