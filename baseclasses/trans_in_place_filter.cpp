@@ -56,29 +56,22 @@ CTransInPlaceFilter::CTransInPlaceFilter(LPCSTR pName, IUnknown *pUnk, REFCLSID 
 {
 }
 
-CBasePin *CTransInPlaceFilter::GetPin(int n)
+HRESULT CTransInPlaceFilter::CreatePins(std::unique_ptr<CTransformInputPin> &pInput,
+                                        std::unique_ptr<CTransformOutputPin> &pOutput)
 {
-    CAutoLock lock(&m_csFilter);
-    if (m_pInput == nullptr || m_pOutput == nullptr)
-    {
-        HRESULT hr = S_OK;
-        auto *pInput = new (std::nothrow) CTransInPlaceInputPin("In-place input pin", this, &hr, L"Input");
-        auto *pOutput = new (std::nothrow) CTransInPlaceOutputPin("In-place output pin", this, &hr, L"Output");
-        if (!AdoptPins(pInput, pOutput, hr))
-            return nullptr;
-    }
-    return PinAt(n);
+    RETURN_IF_FAILED(MakePin<CTransInPlaceInputPin>(pInput, "In-place input pin", this, L"Input"));
+    return MakePin<CTransInPlaceOutputPin>(pOutput, "In-place output pin", this, L"Output");
 }
 
 // Derived filters that create their own pins derive them from the in-place pin classes.
 CTransInPlaceInputPin *CTransInPlaceFilter::InputPin() const
 {
-    return static_cast<CTransInPlaceInputPin *>(m_pInput);
+    return static_cast<CTransInPlaceInputPin *>(m_pInput.get());
 }
 
 CTransInPlaceOutputPin *CTransInPlaceFilter::OutputPin() const
 {
-    return static_cast<CTransInPlaceOutputPin *>(m_pOutput);
+    return static_cast<CTransInPlaceOutputPin *>(m_pOutput.get());
 }
 
 HRESULT CTransInPlaceFilter::GetMediaType(int, CMediaType *)
@@ -104,8 +97,8 @@ HRESULT CTransInPlaceFilter::CompleteConnect(PIN_DIRECTION dir, IPin *)
     if (m_pInput->CurrentMediaType() == m_pOutput->CurrentMediaType())
         return S_OK;
     if (dir == PINDIR_OUTPUT)
-        return ReconnectPin(m_pInput, &m_pOutput->CurrentMediaType());
-    return ReconnectPin(m_pOutput, &m_pInput->CurrentMediaType());
+        return ReconnectPin(m_pInput.get(), &m_pOutput->CurrentMediaType());
+    return ReconnectPin(m_pOutput.get(), &m_pInput->CurrentMediaType());
 }
 
 HRESULT CTransInPlaceFilter::ReconnectPin(IPin *pPin, const AM_MEDIA_TYPE *pmt)

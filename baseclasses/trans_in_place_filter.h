@@ -19,8 +19,6 @@ public:
     // passed downstream.
     CTransInPlaceFilter(LPCSTR pName, IUnknown *pUnk, REFCLSID clsid, HRESULT *phr, bool bModifiesData = true);
 
-    CBasePin *GetPin(int n) override;
-
     // The in-place work on one sample: S_OK delivers it, S_FALSE skips it, anything else is
     // returned upstream.
     virtual HRESULT Transform(IMediaSample *pSample) = 0;
@@ -39,6 +37,9 @@ public:
     bool ModifiesData() const { return m_bModifiesData; }
 
 protected:
+    // The in-place pins; a filter with pins of its own derives them from these classes.
+    HRESULT CreatePins(std::unique_ptr<CTransformInputPin> &pInput,
+                       std::unique_ptr<CTransformOutputPin> &pOutput) override;
     bool UsingDifferentAllocators() const;
 
 private:

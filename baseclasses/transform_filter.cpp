@@ -9,46 +9,33 @@ CTransformFilter::CTransformFilter(LPCSTR pName, IUnknown *pUnk, REFCLSID clsid)
 {
 }
 
-CTransformFilter::~CTransformFilter()
-{
-    delete m_pInput;
-    delete m_pOutput;
-}
-
-bool CTransformFilter::AdoptPins(CTransformInputPin *pInput, CTransformOutputPin *pOutput, HRESULT hr)
-{
-    if (pInput == nullptr || pOutput == nullptr || FAILED(hr))
-    {
-        delete pInput;
-        delete pOutput;
-        return false;
-    }
-    m_pInput = pInput;
-    m_pOutput = pOutput;
-    return true;
-}
-
-CBasePin *CTransformFilter::PinAt(int n) const
-{
-    if (n == 0)
-        return m_pInput;
-    if (n == 1)
-        return m_pOutput;
-    return nullptr;
-}
+CTransformFilter::~CTransformFilter() = default;
 
 CBasePin *CTransformFilter::GetPin(int n)
 {
+    // The pointers are read under the lock that guards their creation.
     CAutoLock lock(&m_csFilter);
-    if (m_pInput == nullptr || m_pOutput == nullptr)
+    if (!m_pInput || !m_pOutput)
     {
-        HRESULT hr = S_OK;
-        auto *pInput = new (std::nothrow) CTransformInputPin("Transform input pin", this, &hr, L"Input");
-        auto *pOutput = new (std::nothrow) CTransformOutputPin("Transform output pin", this, &hr, L"Output");
-        if (!AdoptPins(pInput, pOutput, hr))
+        std::unique_ptr<CTransformInputPin> pInput;
+        std::unique_ptr<CTransformOutputPin> pOutput;
+        if (FAILED(CreatePins(pInput, pOutput)) || !pInput || !pOutput)
             return nullptr;
+        m_pInput = std::move(pInput);
+        m_pOutput = std::move(pOutput);
     }
-    return PinAt(n);
+    if (n == 0)
+        return m_pInput.get();
+    if (n == 1)
+        return m_pOutput.get();
+    return nullptr;
+}
+
+HRESULT CTransformFilter::CreatePins(std::unique_ptr<CTransformInputPin> &pInput,
+                                     std::unique_ptr<CTransformOutputPin> &pOutput)
+{
+    RETURN_IF_FAILED(MakePin<CTransformInputPin>(pInput, "Transform input pin", this, L"Input"));
+    return MakePin<CTransformOutputPin>(pOutput, "Transform output pin", this, L"Output");
 }
 
 // IMediaFilter

@@ -7,6 +7,8 @@
 #include "mediatype.h"
 
 #include <atomic>
+#include <memory>
+#include <new>
 
 class CTransformInputPin;
 class CTransformOutputPin;
@@ -21,6 +23,7 @@ public:
     ~CTransformFilter() override;
 
     int GetPinCount() override { return 2; }
+    // Makes both pins through CreatePins at the first call, under m_csFilter.
     CBasePin *GetPin(int n) override;
 
     // IMediaFilter
@@ -56,10 +59,22 @@ public:
     virtual HRESULT NewSegment(REFERENCE_TIME tStart, REFERENCE_TIME tStop, double dRate);
 
 protected:
-    // Takes both new pins, or deletes both when either is missing or hr reports a failure.
-    bool AdoptPins(CTransformInputPin *pInput, CTransformOutputPin *pOutput, HRESULT hr);
-    // Pin n of the two, or null.
-    CBasePin *PinAt(int n) const;
+    // The one pin-creation hook, called by GetPin under m_csFilter: fills both slots, the input
+    // first. The pins are kept only when it succeeds with both; otherwise both are deleted.
+    virtual HRESULT CreatePins(std::unique_ptr<CTransformInputPin> &pInput,
+                               std::unique_ptr<CTransformOutputPin> &pOutput);
+    // Constructs one pin of class TPin into the slot; a failed allocation or constructor leaves it empty.
+    template <class TPin, class TSlot, class TFilter>
+    static HRESULT MakePin(std::unique_ptr<TSlot> &pin, LPCSTR pObjectName, TFilter *pFilter, LPCWSTR pName)
+    {
+        HRESULT hr = S_OK;
+        pin.reset(new (std::nothrow) TPin(pObjectName, pFilter, &hr, pName));
+        if (!pin)
+            return E_OUTOFMEMORY;
+        if (FAILED(hr))
+            pin.reset();
+        return hr;
+    }
     // Copies times, flags and media time (and the attached type when bWithType) between samples.
     static HRESULT CopySampleProperties(IMediaSample *pSource, IMediaSample *pDest, bool bWithType);
     // Applies the verdict of Transform to a sample ready for delivery: S_OK delivers it, S_FALSE
@@ -74,8 +89,10 @@ protected:
     CCritSec m_csFilter;
     CCritSec m_csReceive;
 
-    CTransformInputPin *m_pInput = nullptr;    // owned, deleted by the destructor
-    CTransformOutputPin *m_pOutput = nullptr;  // owned, deleted by the destructor
+    // Made together by GetPin and kept until the filter ends; the output (which may hold a position
+    // pass-through on the input) goes first.
+    std::unique_ptr<CTransformInputPin> m_pInput;
+    std::unique_ptr<CTransformOutputPin> m_pOutput;
 
     // End of stream already sent downstream for an unconnected input; reset by Stop.
     std::atomic<bool> m_bEOSDelivered{false};

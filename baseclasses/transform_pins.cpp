@@ -53,7 +53,7 @@ STDMETHODIMP CTransformInputPin::Receive(IMediaSample *pSample)
     if (hr != S_OK)
         return hr;
     // With nowhere to deliver, the sample is not worked on either.
-    CTransformOutputPin *pOutput = m_pTransformFilter->m_pOutput;
+    CTransformOutputPin *pOutput = m_pTransformFilter->m_pOutput.get();
     RETURN_HR_IF(VFW_E_NOT_CONNECTED, pOutput == nullptr || !pOutput->IsConnected());
     return m_pTransformFilter->Receive(pSample);
 }
@@ -81,7 +81,7 @@ HRESULT CTransformInputPin::CheckMediaType(const CMediaType *pmt)
     const HRESULT hr = m_pTransformFilter->CheckInputType(pmt);
     if (hr != S_OK)
         return hr;
-    CTransformOutputPin *pOutput = m_pTransformFilter->m_pOutput;
+    CTransformOutputPin *pOutput = m_pTransformFilter->m_pOutput.get();
     if (pOutput != nullptr && pOutput->IsConnected())
         return m_pTransformFilter->CheckTransform(pmt, &pOutput->CurrentMediaType());
     return S_OK;
@@ -111,7 +111,7 @@ STDMETHODIMP CTransformOutputPin::NonDelegatingQueryInterface(REFIID riid, void 
         CAutoLock lock(m_pLock);
         if (m_pPosition == nullptr)
         {
-            CTransformInputPin *pInput = m_pTransformFilter->m_pInput;
+            CTransformInputPin *pInput = m_pTransformFilter->m_pInput.get();
             RETURN_HR_IF(E_NOINTERFACE, pInput == nullptr);
             m_pPosition.reset(new (std::nothrow) CPosPassThru("Position pass-through", GetOwner(), pInput));
             RETURN_HR_IF(E_OUTOFMEMORY, m_pPosition == nullptr);
@@ -146,7 +146,7 @@ HRESULT CTransformOutputPin::DecideBufferSize(IMemAllocator *pAlloc, ALLOCATOR_P
 
 HRESULT CTransformOutputPin::CheckMediaType(const CMediaType *pmt)
 {
-    CTransformInputPin *pInput = m_pTransformFilter->m_pInput;
+    CTransformInputPin *pInput = m_pTransformFilter->m_pInput.get();
     RETURN_HR_IF(E_INVALIDARG, pInput == nullptr || !pInput->IsConnected());
     return m_pTransformFilter->CheckTransform(&pInput->CurrentMediaType(), pmt);
 }
@@ -159,7 +159,7 @@ HRESULT CTransformOutputPin::SetMediaType(const CMediaType *pmt)
 
 HRESULT CTransformOutputPin::GetMediaType(int iPosition, CMediaType *pmt)
 {
-    CTransformInputPin *pInput = m_pTransformFilter->m_pInput;
+    CTransformInputPin *pInput = m_pTransformFilter->m_pInput.get();
     RETURN_HR_IF(E_UNEXPECTED, pInput == nullptr || !pInput->IsConnected());
     return m_pTransformFilter->GetMediaType(iPosition, pmt);
 }

@@ -1,6 +1,7 @@
 # Script mode: the release package ZNTCalBk2-<VERSION>.zip in OUT_DIR, staged in OUT_DIR/ZNTCalBk2-<VERSION>.
 #   cmake -DOUT_DIR=... -DVERSION=... -DDLL=... -DTLB=... -DHEADER=... -DIID=... -DFUNCTION_HEADER=...
-#         -DNOTE=<install note template> [-DHELP_PAGE=<page beside the module>] -P package.cmake
+#         -DNOTE=<install note template> [-DHELP_PAGE=<page beside the module>] [-DSTRIP=<strip tool>]
+#         -P package.cmake
 # Only CMake itself is needed (no zip, no sha256sum), so it runs on Windows as it does here.
 cmake_minimum_required(VERSION 3.20)
 
@@ -45,6 +46,14 @@ foreach(i RANGE 0 ${last} 2)
     configure_file("${from}" "${stage}/${name}" COPYONLY)
     list(APPEND ZNT_PACKAGE_FILES "${name}")
 endforeach()
+
+# The build keeps debug information in the module (RelWithDebInfo); users get it without.
+if(STRIP)
+    execute_process(COMMAND "${STRIP}" --strip-debug "${stage}/ZNTCalBk2.dll" RESULT_VARIABLE rc)
+    if(NOT rc EQUAL 0)
+        message(FATAL_ERROR "package: ${STRIP} failed on the module (${rc})")
+    endif()
+endif()
 
 # The note is read on Windows, in Notepad as often as not: CRLF.
 configure_file("${NOTE}" "${stage}/INSTALL.txt" @ONLY NEWLINE_STYLE CRLF)

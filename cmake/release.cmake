@@ -11,6 +11,10 @@ set(ZNT_PACKAGE_ARGS
     -DIID=${zntcallback_IID}
     -DFUNCTION_HEADER=${CMAKE_SOURCE_DIR}/include/znt_function_callback.h
     -DNOTE=${CMAKE_SOURCE_DIR}/server/install.txt.in)
+# GNU strip (MinGW); MSVC keeps its debug information in a .pdb beside the module already.
+if(CMAKE_STRIP AND NOT MSVC)
+    list(APPEND ZNT_PACKAGE_ARGS -DSTRIP=${CMAKE_STRIP})
+endif()
 set(znt_package_depends ZNTCalBk2 znt_idl)
 # The help page sits beside the module, where the help lookup finds it.
 if(TARGET znt_help_page)

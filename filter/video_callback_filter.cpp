@@ -1,6 +1,7 @@
 #include "video_callback_filter.h"
 
 #include "callback/callback_apc.h"
+#include "include/zntguids.h"
 #include "filter/media_type_compare.h"
 #include "filter/video_callback_pins.h"
 #include "filter/video_format.h"
@@ -17,6 +18,7 @@ constexpr wchar_t kFilterName[] = L"ZANT Video Callback Filter (2.0)";
 
 const QiEntry CVideoCallbackFilter::s_qiTable[] = {
     QiEntryOf<CVideoCallbackFilter, IZNXFilterName>(),
+    QiEntryOf<CVideoCallbackFilter, ISpecifyPropertyPages>(),
     // One object answers both callback interfaces with the same pointer.
     {&IID_IZNTCallback,
      [](void *self) -> IUnknown * {
@@ -79,6 +81,16 @@ STDMETHODIMP CVideoCallbackFilter::GetFilterName(BSTR *pName)
     RETURN_HR_IF(E_POINTER, pName == nullptr);
     *pName = SysAllocString(kFilterName);
     RETURN_HR_IF(E_OUTOFMEMORY, *pName == nullptr);
+    return S_OK;
+}
+
+STDMETHODIMP CVideoCallbackFilter::GetPages(CAUUID *pPages)
+{
+    RETURN_HR_IF(E_POINTER, pPages == nullptr);
+    pPages->cElems = 1;
+    pPages->pElems = static_cast<GUID *>(CoTaskMemAlloc(sizeof(GUID)));
+    RETURN_HR_IF(E_OUTOFMEMORY, pPages->pElems == nullptr);
+    pPages->pElems[0] = CLSID_ZNTAboutPage;
     return S_OK;
 }
 

@@ -18,7 +18,8 @@
 
 class CCallbackApc;
 
-class CVideoCallbackFilter : public CTransInPlaceFilter, public IZNXFilterName, private IVideoFilterOwner
+class CVideoCallbackFilter : public CTransInPlaceFilter, public IZNXFilterName, public ISpecifyPropertyPages,
+                             private IVideoFilterOwner
 {
     friend class CVideoCallbackInputPin;
 
@@ -31,6 +32,9 @@ public:
 
     // IZNXFilterName
     STDMETHODIMP GetFilterName(BSTR *pName) override;
+
+    // ISpecifyPropertyPages: the About page.
+    STDMETHODIMP GetPages(CAUUID *pPages) override;
 
     // CTransformFilter / CTransInPlaceFilter
     CBasePin *GetPin(int n) override;

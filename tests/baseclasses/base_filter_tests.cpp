@@ -210,6 +210,60 @@ TEST_F(BaseFilter, PinEnumeratorSkipPastTheEndKeepsItsPosition) {
     EXPECT_EQ(pins->Next(1, pin.Put(), nullptr), S_FALSE);
 }
 
+// A filter whose pin-creation hook fails after the input pin (or leaves the output slot empty).
+class CHalfPinsFilter : public CTestInPlaceFilter
+{
+public:
+    explicit CHalfPinsFilter(HRESULT *phr) : CTestInPlaceFilter(phr) {}
+
+    HRESULT m_hrOutput = E_OUTOFMEMORY;   // S_OK makes the output pin; S_FALSE answers S_OK without it
+    int m_cCreate = 0;
+
+protected:
+    HRESULT CreatePins(std::unique_ptr<CTransformInputPin> &pInput,
+                       std::unique_ptr<CTransformOutputPin> &pOutput) override
+    {
+        ++m_cCreate;
+        RETURN_IF_FAILED(MakePin<CTransInPlaceInputPin>(pInput, "input", this, L"Input"));
+        if (m_hrOutput == S_OK)
+            return MakePin<CTransInPlaceOutputPin>(pOutput, "output", this, L"Output");
+        return m_hrOutput == S_FALSE ? S_OK : m_hrOutput;
+    }
+};
+
+TEST(PinCreation, BothPinsOrNoneAndTriedAgainAtTheNextRequest) {
+    {
+        HRESULT hr = S_OK;
+        ComPtr<CHalfPinsFilter> filter(new CHalfPinsFilter(&hr));
+        for (const HRESULT hrOutput : {E_OUTOFMEMORY, S_FALSE})
+        {
+            SCOPED_TRACE(testing::Message() << std::hex << hrOutput);
+            filter->m_hrOutput = hrOutput;
+            const int cBefore = filter->m_cCreate;
+            EXPECT_EQ(filter->GetPin(0), nullptr);
+            EXPECT_EQ(filter->GetPin(1), nullptr);
+            EXPECT_EQ(filter->m_cCreate, cBefore + 2);
+            IPin *pPin = reinterpret_cast<IPin *>(1);
+            EXPECT_EQ(filter->FindPin(L"In", &pPin), VFW_E_NOT_FOUND);
+            EXPECT_EQ(pPin, nullptr);
+            ComPtr<IEnumPins> pins;
+            ASSERT_EQ(filter->EnumPins(pins.Put()), S_OK);
+            ULONG fetched = 99;
+            EXPECT_EQ(pins->Next(1, &pPin, &fetched), S_FALSE);
+            EXPECT_EQ(fetched, 0u);
+        }
+        filter->m_hrOutput = S_OK;
+        const int cFailed = filter->m_cCreate;
+        CBasePin *pInput = filter->GetPin(0);
+        ASSERT_NE(pInput, nullptr);
+        EXPECT_NE(filter->GetPin(1), nullptr);
+        EXPECT_EQ(filter->GetPin(0), pInput);
+        EXPECT_EQ(filter->m_cCreate, cFailed + 1);   // made once, then kept
+    }
+    // The input pins made by the failed attempts were deleted with them.
+    EXPECT_EQ(CBaseObject::ObjectsActive(), 0);
+}
+
 TEST(MediaTypeEnumerator, HandsOutCopiesOfTheProposalsInOrder) {
     {
         VideoShape wide;
