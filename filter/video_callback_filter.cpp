@@ -94,34 +94,11 @@ STDMETHODIMP CVideoCallbackFilter::GetPages(CAUUID *pPages)
     return S_OK;
 }
 
-CBasePin *CVideoCallbackFilter::GetPin(int n)
+HRESULT CVideoCallbackFilter::CreatePins(std::unique_ptr<CTransformInputPin> &pInput,
+                                         std::unique_ptr<CTransformOutputPin> &pOutput)
 {
-    // The pointers are read under the lock that guards their creation.
-    CAutoLock lock(&m_csFilter);
-    if ((m_pInput == nullptr || m_pOutput == nullptr) && !CreatePins())
-        return nullptr;
-    if (n == 0)
-        return m_pInput;
-    if (n == 1)
-        return m_pOutput;
-    return nullptr;
-}
-
-bool CVideoCallbackFilter::CreatePins()
-{
-    // Both pins or none: each is published only when both are good.
-    HRESULT hr = S_OK;
-    std::unique_ptr<CVideoCallbackInputPin> input(
-        new (std::nothrow) CVideoCallbackInputPin(nullptr, this, &hr, L"Input"));
-    if (!input || FAILED(hr))
-        return false;
-    std::unique_ptr<CVideoCallbackOutputPin> output(
-        new (std::nothrow) CVideoCallbackOutputPin(nullptr, this, &hr, L"Output"));
-    if (!output || FAILED(hr))
-        return false;
-    m_pInput = input.release();
-    m_pOutput = output.release();
-    return true;
+    RETURN_IF_FAILED(MakePin<CVideoCallbackInputPin>(pInput, nullptr, this, L"Input"));
+    return MakePin<CVideoCallbackOutputPin>(pOutput, nullptr, this, L"Output");
 }
 
 HRESULT CVideoCallbackFilter::CheckInputType(const CMediaType *pmtIn)

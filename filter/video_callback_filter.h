@@ -37,7 +37,6 @@ public:
     STDMETHODIMP GetPages(CAUUID *pPages) override;
 
     // CTransformFilter / CTransInPlaceFilter
-    CBasePin *GetPin(int n) override;
     HRESULT CheckInputType(const CMediaType *pmtIn) override;
     HRESULT CheckTransform(const CMediaType *pmtIn, const CMediaType *pmtOut) override;
     HRESULT StartStreaming() override;
@@ -86,7 +85,8 @@ private:
     // the connections downstream; says so in a message box when that is refused or fails.
     void ApplyOutputPalette();
 
-    bool CreatePins();
+    HRESULT CreatePins(std::unique_ptr<CTransformInputPin> &pInput,
+                       std::unique_ptr<CTransformOutputPin> &pOutput) override;
     // Input connection step: the bit count and the frame duration, read within the format block.
     HRESULT CompleteInputConnect();
     void DisconnectOutput();

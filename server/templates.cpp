@@ -1,9 +1,11 @@
 // The factory table of ZNTCalBk2.dll and the filter's setup data for the filter mapper.
 #include <dshow.h>
 
+#include "about/about_page.h"
 #include "baseclasses/class_factory.h"
 #include "baseclasses/dll_setup.h"
 #include "filter/video_callback_filter.h"
+#include "include/zntguids.h"
 #include "zntcallback.h"
 
 namespace
@@ -24,5 +26,6 @@ const AMOVIESETUP_FILTER sudFilter = {&CLSID_ZNTCallback, kFilterName, MERIT_DO_
 
 CFactoryTemplate g_Templates[] = {
     {kFilterName, &CLSID_ZNTCallback, CVideoCallbackFilter::CreateInstance, nullptr, &sudFilter},
+    {L"About ZANT Video Callback Filter (2.0)", &CLSID_ZNTAboutPage, CAboutPage::CreateInstance, nullptr, nullptr},
 };
 int g_cTemplates = sizeof(g_Templates) / sizeof(g_Templates[0]);

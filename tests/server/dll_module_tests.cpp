@@ -259,3 +259,21 @@ TEST_F(DllModule, UnloadFollowsObjectsFactoriesAndLocks) {
     }
 }
 } // namespace
+
+// The second class of the table: an About page, drawn from the module's own resources.
+TEST_F(DllModule, AboutPageFactoryMakesAnAboutPage) {
+    ComPtr<IClassFactory> factory;
+    ASSERT_EQ(m_module.GetClassObject(CLSID_ZNTAboutPage, IID_IClassFactory, factory.PutVoid()), S_OK);
+    ComPtr<IPropertyPage> page;
+    ASSERT_EQ(factory->CreateInstance(nullptr, IID_IPropertyPage, page.PutVoid()), S_OK);
+    PROPPAGEINFO info{};
+    ASSERT_EQ(page->GetPageInfo(&info), S_OK);
+    EXPECT_STREQ(info.pszTitle, L"About");
+    EXPECT_GT(info.size.cx, 0);
+    CoTaskMemFree(info.pszTitle);
+    CoTaskMemFree(info.pszHelpFile);
+    EXPECT_EQ(m_module.CanUnloadNow(), S_FALSE);
+    page.Reset();
+    factory.Reset();
+    EXPECT_EQ(m_module.CanUnloadNow(), S_OK);
+}

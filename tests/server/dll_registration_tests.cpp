@@ -22,12 +22,14 @@ namespace
 {
 const std::wstring kFilterKey = L"CLSID\\" + GuidString(CLSID_ZNTCallback);
 const wchar_t kFilterName[] = L"ZANT Video Callback Filter (2.0)";
+const std::wstring kAboutKey = L"CLSID\\" + GuidString(CLSID_ZNTAboutPage);
 
 // Every key registration touches, whatever the platform services write beneath them.
 std::vector<std::wstring> RegistrationState()
 {
     const std::wstring roots[] = {
         kFilterKey,
+        kAboutKey,
         L"CLSID\\" + GuidString(CLSID_LegacyAmFilterCategory) + L"\\Instance\\" + GuidString(CLSID_ZNTCallback),
         L"CLSID\\" + GuidString(CLSID_ZANXVideoProcessorsCategory),
         L"CLSID\\" + GuidString(CLSID_ActiveMovieCategories) + L"\\Instance\\" +
@@ -95,6 +97,14 @@ TEST_F(DllRegistration, RegisteringTwiceLeavesTheStateOfOnce) {
     EXPECT_TRUE(FindInCategory(CLSID_LegacyAmFilterCategory, CLSID_ZNTCallback).has_value());
     EXPECT_TRUE(FindInCategory(CLSID_ZANXVideoProcessorsCategory, CLSID_ZNTCallback).has_value());
     EXPECT_TRUE(TypeLibraryRegistered());
+
+    EXPECT_EQ(ReadString(HKEY_CLASSES_ROOT, kAboutKey, nullptr).value_or(L"missing"),
+              L"About ZANT Video Callback Filter (2.0)");
+    EXPECT_EQ(ReadString(HKEY_CLASSES_ROOT, kAboutKey + L"\\InprocServer32", nullptr).value_or(L"missing"),
+              m_module.Path());
+    EXPECT_EQ(
+        ReadString(HKEY_CLASSES_ROOT, kAboutKey + L"\\InprocServer32", L"ThreadingModel").value_or(L"missing"),
+        L"Both");
 }
 
 TEST_F(DllRegistration, UnregisteringRemovesEverythingItAdded) {
@@ -104,9 +114,12 @@ TEST_F(DllRegistration, UnregisteringRemovesEverythingItAdded) {
     ASSERT_EQ(RegCreateKeyW(HKEY_CLASSES_ROOT, (kFilterKey + L"\\Added\\By\\Someone").c_str(), &hKey),
               ERROR_SUCCESS);
     RegCloseKey(hKey);
+    ASSERT_EQ(RegCreateKeyW(HKEY_CLASSES_ROOT, (kAboutKey + L"\\Added\\Too").c_str(), &hKey), ERROR_SUCCESS);
+    RegCloseKey(hKey);
 
     EXPECT_EQ(m_module.UnregisterServer(), S_OK);
     EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, kFilterKey));
+    EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, kAboutKey));
     EXPECT_FALSE(FindInCategory(CLSID_LegacyAmFilterCategory, CLSID_ZNTCallback).has_value());
     EXPECT_FALSE(FindInCategory(CLSID_ZANXVideoProcessorsCategory, CLSID_ZNTCallback).has_value());
     EXPECT_FALSE(TypeLibraryRegistered());

@@ -1,0 +1,29 @@
+// The help hook: while an About page is active, help requests (WM_HELP) that reach the frame
+// window the page lives in run the help lookup for the filter. The hook replaces the frame window's
+// procedure and user-data slot and puts both back when removed. Frame thread only.
+#pragma once
+
+#include <windows.h>
+
+// The record in the hooked window's user-data slot; the four bytes "ZANT" mark it.
+struct HELPHOOK
+{
+    DWORD dwTag;
+    char szName[MAX_PATH];
+    WNDPROC pfnPrevWndProc;
+    LONG_PTR lPrevUserData;
+};
+inline constexpr DWORD HELPHOOK_TAG = 'Z' | ('A' << 8) | ('N' << 16) | (static_cast<DWORD>('T') << 24);
+
+// Hooks the parent of hwndPage unless it is hooked already (then its first name stays). 0, or
+// E_OUTOFMEMORY with the window untouched.
+int InstallHelpHook(HWND hwndPage, const char *pszName);
+// Unhooks the parent of hwndPage if it is hooked; 0.
+int RemoveHelpHook(HWND hwndPage);
+LRESULT CALLBACK HelpHookWndProc(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
+
+// The hook of a window, or null: only a record this module put there is ever read.
+const HELPHOOK *HelpHookOf(HWND hwnd);
+
+// The help lookup for pszName, then "Can't find help file." when it showed no help.
+void AnswerHelpRequest(const char *pszName);
