@@ -72,6 +72,7 @@ public:
     LPCWSTR Name() const { return m_wszName; }
     PIN_DIRECTION Direction() const { return m_dir; }
     bool IsStopped() const { return m_pFilter->IsStopped(); }
+    CCritSec *PinLock() const { return m_pLock; }
 
 protected:
     // Connection state, guarded by *m_pLock and changed only while the filter is stopped, so

@@ -1,27 +1,23 @@
-// CEnumMediaTypes: IEnumMediaTypes over a CBasePin's GetMediaType proposals. It holds a reference
-// on the pin (and so on its filter) and goes out of sync when the pin's type version changes. One
-// enumerator is used by one thread at a time.
+// CEnumMediaTypes: IEnumMediaTypes over a CBasePin's GetMediaType proposals, out of sync when the
+// pin's type version changes. It holds a reference on the pin, and so on its filter.
 #pragma once
 
 #include "base_pin.h"
-#include "comptr.h"
+#include "enum_versioned.h"
 
-class CEnumMediaTypes : public CUnknown, public IEnumMediaTypes
+struct MediaTypeEnumTraits
 {
-public:
-    CEnumMediaTypes(CBasePin *pPin, ULONG iPosition = 0);
+    using Interface = IEnumMediaTypes;
+    using Owner = CBasePin;
+    using Item = AM_MEDIA_TYPE *;
+    static constexpr LPCSTR kName = "Media type enumerator";
 
-    DECLARE_IUNKNOWN
-    STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void **ppv) override;
-
-    // IEnumMediaTypes
-    STDMETHODIMP Next(ULONG cMediaTypes, AM_MEDIA_TYPE **ppMediaTypes, ULONG *pcFetched) override;
-    STDMETHODIMP Skip(ULONG cMediaTypes) override;
-    STDMETHODIMP Reset() override;
-    STDMETHODIMP Clone(IEnumMediaTypes **ppEnum) override;
-
-private:
-    const ComPtr<CBasePin> m_pPin;
-    LONG m_Version;
-    ULONG m_Position;
+    static CCritSec *Lock(CBasePin *pPin) { return pPin->PinLock(); }
+    static LONG Version(CBasePin *pPin) { return pPin->GetMediaTypeVersion(); }
+    // A CoTaskMem copy of proposal i; S_FALSE past the last, E_OUTOFMEMORY when no copy is made.
+    static HRESULT Get(CBasePin *pPin, ULONG i, AM_MEDIA_TYPE **ppmt);
+    static bool Exists(CBasePin *pPin, ULONG i);
+    static void Free(AM_MEDIA_TYPE *pmt) { DeleteMediaType(pmt); }
 };
+
+using CEnumMediaTypes = CEnumVersioned<MediaTypeEnumTraits>;

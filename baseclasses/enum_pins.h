@@ -1,27 +1,22 @@
-// CEnumPins: IEnumPins over a CBaseFilter's pins. It holds a reference on the filter and goes out
-// of sync when the filter's pin version changes. One enumerator is used by one thread at a time.
+// CEnumPins: IEnumPins over a CBaseFilter's pins, out of sync when the filter's pin version changes.
 #pragma once
 
 #include "base_filter.h"
-#include "comptr.h"
+#include "enum_versioned.h"
 
-class CEnumPins : public CUnknown, public IEnumPins
+struct PinEnumTraits
 {
-public:
-    // Starts at iPosition (for Clone); a reference on the filter is taken.
-    CEnumPins(CBaseFilter *pFilter, ULONG iPosition = 0);
+    using Interface = IEnumPins;
+    using Owner = CBaseFilter;
+    using Item = IPin *;
+    static constexpr LPCSTR kName = "Pin enumerator";
 
-    DECLARE_IUNKNOWN
-    STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void **ppv) override;
-
-    // IEnumPins
-    STDMETHODIMP Next(ULONG cPins, IPin **ppPins, ULONG *pcFetched) override;
-    STDMETHODIMP Skip(ULONG cPins) override;
-    STDMETHODIMP Reset() override;
-    STDMETHODIMP Clone(IEnumPins **ppEnum) override;
-
-private:
-    const ComPtr<CBaseFilter> m_pFilter;
-    LONG m_Version;
-    ULONG m_Position;
+    static CCritSec *Lock(CBaseFilter *pFilter) { return pFilter->FilterLock(); }
+    static LONG Version(CBaseFilter *pFilter) { return pFilter->GetPinVersion(); }
+    // Pin i with a reference added; S_FALSE past the last pin.
+    static HRESULT Get(CBaseFilter *pFilter, ULONG i, IPin **ppPin);
+    static bool Exists(CBaseFilter *pFilter, ULONG i);
+    static void Free(IPin *pPin) { pPin->Release(); }
 };
+
+using CEnumPins = CEnumVersioned<PinEnumTraits>;
