@@ -7,28 +7,23 @@
 
 class CVideoCallbackFilter;
 
-// "Input", id "In": the input formats of the filter, and what the downstream pin takes while the
-// output is connected.
+// "Input", id "In". The in-place base checks its types: the filter's input formats, and what the
+// downstream pin takes while the output is connected.
 class CVideoCallbackInputPin : public CTransInPlaceInputPin
 {
 public:
     CVideoCallbackInputPin(LPCSTR pObjectName, CVideoCallbackFilter *pFilter, HRESULT *phr, LPCWSTR pName);
 
-    HRESULT CheckMediaType(const CMediaType *pmt) override;
     HRESULT CompleteConnect(IPin *pReceivePin) override;
 
 private:
     CVideoCallbackFilter *Filter() const;
 };
 
-// "Output", id "Out": exactly the input connection's type, and only while the input is connected.
+// "Output", id "Out". The transform base checks its types: exactly the input connection's type
+// (CheckTransform), and only while the input is connected.
 class CVideoCallbackOutputPin : public CTransInPlaceOutputPin
 {
 public:
     CVideoCallbackOutputPin(LPCSTR pObjectName, CVideoCallbackFilter *pFilter, HRESULT *phr, LPCWSTR pName);
-
-    HRESULT CheckMediaType(const CMediaType *pmt) override;
-
-private:
-    CVideoCallbackFilter *Filter() const;
 };
