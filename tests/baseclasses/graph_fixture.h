@@ -21,6 +21,10 @@ protected:
     // source -> in-place filter -> sink, added to the graph and connected.
     HRESULT BuildInPlace(const CMediaType &mt, const PushSourceOptions &sourceOptions = {},
                          const RecordingSinkOptions &sinkOptions = {}, bool bModifiesData = true);
+    // source, in-place filter and sink added to the graph, unconnected; filterIn and filterOut
+    // are the filter's pins.
+    HRESULT AddInPlace(const CMediaType &mt, const PushSourceOptions &sourceOptions = {},
+                       const RecordingSinkOptions &sinkOptions = {});
 
     // Pushes the frames, waits until the source has handed them all downstream.
     ::testing::AssertionResult PushAndWait(const std::vector<PushFrame> &frames);
@@ -29,6 +33,8 @@ protected:
     ComPtr<CPushSource> source;
     ComPtr<CTestInPlaceFilter> filter;
     ComPtr<CRecordingSink> sink;
+    ComPtr<IPin> filterIn;
+    ComPtr<IPin> filterOut;
 };
 
 // A frame of the default video type's size whose bytes start at fill.

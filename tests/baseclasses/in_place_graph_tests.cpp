@@ -333,31 +333,23 @@ TEST_F(InPlaceGraph, PinsOfferThePeerTypesAndTheFilterProposesNone) {
     proposal.width = 64;
     RecordingSinkOptions sinkOptions;
     sinkOptions.proposals = {MakeVideoType(proposal)};
-    ASSERT_EQ(graph.Created(), S_OK);
-    source = CreatePushSource(MakeVideoType());
-    filter = CreateTestInPlaceFilter();
-    sink = CreateRecordingSink(sinkOptions);
-    ASSERT_EQ(graph.Add(source.Get(), L"source"), S_OK);
-    ASSERT_EQ(graph.Add(filter.Get(), L"filter"), S_OK);
-    ASSERT_EQ(graph.Add(sink.Get(), L"sink"), S_OK);
-    ComPtr<IPin> input = FindPinOf(filter.Get(), PINDIR_INPUT, false);
-    ComPtr<IPin> output = FindPinOf(filter.Get(), PINDIR_OUTPUT, false);
+    ASSERT_EQ(AddInPlace(MakeVideoType(), {}, sinkOptions), S_OK);
     ComPtr<IEnumMediaTypes> types;
-    EXPECT_EQ(output->EnumMediaTypes(types.Put()), VFW_E_NOT_CONNECTED);
-    EXPECT_EQ(input->EnumMediaTypes(types.Put()), VFW_E_NOT_CONNECTED);
+    EXPECT_EQ(filterOut->EnumMediaTypes(types.Put()), VFW_E_NOT_CONNECTED);
+    EXPECT_EQ(filterIn->EnumMediaTypes(types.Put()), VFW_E_NOT_CONNECTED);
     const CMediaType mt = MakeVideoType();
     // The input connects first; until then the output takes no type.
-    EXPECT_EQ(graph.ConnectPins(output.Get(), sink->InputPin(), &mt), VFW_E_TYPE_NOT_ACCEPTED);
+    EXPECT_EQ(graph.ConnectPins(filterOut.Get(), sink->InputPin(), &mt), VFW_E_TYPE_NOT_ACCEPTED);
 
     ASSERT_EQ(graph.Connect(source.Get(), filter.Get()), S_OK);
-    ASSERT_EQ(output->EnumMediaTypes(types.Put()), S_OK);
+    ASSERT_EQ(filterOut->EnumMediaTypes(types.Put()), S_OK);
     AM_MEDIA_TYPE *pRaw = nullptr;
     ASSERT_EQ(types->Next(1, &pRaw, nullptr), S_OK);
     MediaTypePtr offered(pRaw);
     EXPECT_TRUE(CMediaType(*offered) == MakeVideoType());
 
     ASSERT_EQ(graph.Connect(filter.Get(), sink.Get()), S_OK);
-    ASSERT_EQ(input->EnumMediaTypes(types.Put()), S_OK);
+    ASSERT_EQ(filterIn->EnumMediaTypes(types.Put()), S_OK);
     ASSERT_EQ(types->Next(1, &pRaw, nullptr), S_OK);
     offered.reset(pRaw);
     EXPECT_TRUE(CMediaType(*offered) == MakeVideoType(proposal));
@@ -443,29 +435,21 @@ TEST_F(InPlaceGraph, RefusedFullTypesAreNotAcceptedAtEitherPin) {
     RecordingSinkOptions sinkOptions;
     const CMediaType original = MakeVideoType();
     sinkOptions.accept = [original](const CMediaType &mt) { return mt == original ? S_OK : S_FALSE; };
-    ASSERT_EQ(graph.Created(), S_OK);
-    source = CreatePushSource(original, anyType);
-    filter = CreateTestInPlaceFilter();
-    sink = CreateRecordingSink(sinkOptions);
-    ASSERT_EQ(graph.Add(source.Get(), L"source"), S_OK);
-    ASSERT_EQ(graph.Add(filter.Get(), L"filter"), S_OK);
-    ASSERT_EQ(graph.Add(sink.Get(), L"sink"), S_OK);
-    ComPtr<IPin> input = FindPinOf(filter.Get(), PINDIR_INPUT, false);
-    ComPtr<IPin> output = FindPinOf(filter.Get(), PINDIR_OUTPUT, false);
-    ASSERT_EQ(graph.ConnectPins(source->OutputPin(), input.Get(), &original), S_OK);
+    ASSERT_EQ(AddInPlace(original, anyType, sinkOptions), S_OK);
+    ASSERT_EQ(graph.ConnectPins(source->OutputPin(), filterIn.Get(), &original), S_OK);
 
     VideoShape wider;
     wider.width = 64;
     const CMediaType other = MakeVideoType(wider);
-    EXPECT_EQ(graph.ConnectPins(output.Get(), sink->InputPin(), &other), VFW_E_TYPE_NOT_ACCEPTED);
-    EXPECT_EQ(output->QueryAccept(&other), S_FALSE);
-    ASSERT_EQ(graph.ConnectPins(output.Get(), sink->InputPin(), &original), S_OK);
+    EXPECT_EQ(graph.ConnectPins(filterOut.Get(), sink->InputPin(), &other), VFW_E_TYPE_NOT_ACCEPTED);
+    EXPECT_EQ(filterOut->QueryAccept(&other), S_FALSE);
+    ASSERT_EQ(graph.ConnectPins(filterOut.Get(), sink->InputPin(), &original), S_OK);
 
     ASSERT_EQ(graph.Builder()->Disconnect(source->OutputPin()), S_OK);
-    ASSERT_EQ(graph.Builder()->Disconnect(input.Get()), S_OK);
-    EXPECT_EQ(graph.ConnectPins(source->OutputPin(), input.Get(), &other), VFW_E_TYPE_NOT_ACCEPTED);
+    ASSERT_EQ(graph.Builder()->Disconnect(filterIn.Get()), S_OK);
+    EXPECT_EQ(graph.ConnectPins(source->OutputPin(), filterIn.Get(), &other), VFW_E_TYPE_NOT_ACCEPTED);
     ComPtr<IPin> peer;
-    EXPECT_EQ(input->ConnectedTo(peer.Put()), VFW_E_NOT_CONNECTED);
+    EXPECT_EQ(filterIn->ConnectedTo(peer.Put()), VFW_E_NOT_CONNECTED);
     EXPECT_EQ(source->OutputPin()->ConnectedTo(peer.Put()), VFW_E_NOT_CONNECTED);
 }
 }
