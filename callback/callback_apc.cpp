@@ -31,7 +31,6 @@ CCallbackApc::CCallbackApc(HINSTANCE hInstance)
     : CBaseObject("CCallbackApc"), m_hOwnerThread(OpenThread(SYNCHRONIZE, FALSE, GetCurrentThreadId())),
       m_dwOwnerThreadId(GetCurrentThreadId()), m_hInstance(hInstance != nullptr ? hInstance : CodeModule())
 {
-    m_evIdle.Set();
     CreateHiddenWindow();
 }
 
@@ -280,7 +279,8 @@ HRESULT CCallbackApc::CallPosted(IMediaSample *pSample, LONG lWidth, LONG lHeigh
             m_hrResult = E_FAIL;
             m_bPosted = true;
             m_bIdle = false;
-            m_evIdle.Reset();
+            // Before the post: the call may end before our wait begins.
+            m_bWaiting = true;
             // Once per marshaller: a call queued to an owner thread that ends unpumped is given back.
             StartWatchLocked();
             // One reference for the posted call, one that keeps this object for our own wait.
@@ -298,19 +298,39 @@ HRESULT CCallbackApc::CallPosted(IMediaSample *pSample, LONG lWidth, LONG lHeigh
     HRESULT hr = VDCALBK_ERR_DROP;
     if (PostMessageA(hwnd, WM_APC_CALL, 0, reinterpret_cast<LPARAM>(this)))
     {
-        m_evIdle.Wait(APC_CALL_TIMEOUT_MS);
-        CAutoLock lock(&m_cs);
-        // A call that finished after the wait ran out still counts.
-        if (m_bIdle)
-            hr = m_hrResult;
+        hr = WaitForPostedCall();
     }
     else
     {
         // The message will never arrive: give the call up at once, so later frames are handed over.
+        // Its signal then finds no waiter, and only wakes the next wait early.
         GiveUpPostedCall(false);
     }
     Release();
     return hr;
+}
+
+// At most 500 ms in all. A wake tells only that some posted call has ended: a call whose waiter
+// gave up just before it ended signals afterwards, so each wake tests m_bIdle, the call's own state.
+HRESULT CCallbackApc::WaitForPostedCall()
+{
+    const DWORD start = GetTickCount();
+    for (;;)
+    {
+        const DWORD elapsed = GetTickCount() - start;
+        const DWORD remaining = elapsed < APC_CALL_TIMEOUT_MS ? APC_CALL_TIMEOUT_MS - elapsed : 0;
+        const bool bSignalled = m_evIdle.Wait(remaining);
+        CAutoLock lock(&m_cs);
+        // A call that finished after the wait ran out still counts.
+        if (m_bIdle)
+            return m_hrResult;
+        if (!bSignalled)
+        {
+            // Given up: the call's end will signal nobody.
+            m_bWaiting = false;
+            return VDCALBK_ERR_DROP;
+        }
+    }
 }
 
 // Ends a posted call on behalf of a message that will never be handled: any posted call, or with
@@ -321,6 +341,7 @@ void CCallbackApc::GiveUpPostedCall(bool bOnlyIfLost)
 {
     ComPtr<IUnknown> bufferOwner;   // given back after the sample
     ComPtr<IMediaSample> sample;
+    bool bSignal = false;
     {
         CAutoLock lock(&m_cs);
         if (!m_bPosted || (bOnlyIfLost && IsWindow(m_hwnd.Get())))
@@ -331,8 +352,10 @@ void CCallbackApc::GiveUpPostedCall(bool bOnlyIfLost)
         // A Call still waiting for it counts the frame as dropped, not as a failure of the stream.
         m_hrResult = VDCALBK_ERR_DROP;
         m_bIdle = true;
-        m_evIdle.Set();
+        bSignal = std::exchange(m_bWaiting, false);
     }
+    if (bSignal)
+        m_evIdle.Set();
     sample = nullptr;
     Release();
 }
@@ -363,13 +386,17 @@ void CCallbackApc::HandlePostedCall()
         hr = Deliver(sample.Get(), lWidth, lHeight, lBitCount, lSize, bTopDown);
     // The frame goes back before the waiting Call can return it downstream.
     sample = nullptr;
+    bool bSignal = false;
     {
         CAutoLock lock(&m_cs);
-        // Stored before the signal: the waiting Call reads it once the event is set.
+        // Stored with m_bIdle, before the signal: the woken Call reads both under m_cs.
         m_hrResult = hr;
         m_bIdle = true;
-        m_evIdle.Set();
+        bSignal = std::exchange(m_bWaiting, false);
     }
+    // Our reference, given back only below, keeps the object for the signal.
+    if (bSignal)
+        m_evIdle.Set();
     Release();
 }
 

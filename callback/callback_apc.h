@@ -56,6 +56,7 @@ private:
                        LONG bTopDown);
     HRESULT CallPosted(IMediaSample *pSample, LONG lWidth, LONG lHeight, LONG lBitCount, LONG lSize,
                        LONG bTopDown, IUnknown *pBufferOwner);
+    HRESULT WaitForPostedCall();
     void HandlePostedCall();
     HRESULT Deliver(IMediaSample *pSample, LONG lWidth, LONG lHeight, LONG lBitCount, LONG lSize, LONG bTopDown);
     void GiveUpPostedCall(bool bOnlyIfLost);
@@ -70,13 +71,15 @@ private:
     ComPtr<IUnknown> m_pBufferOwner;   // declared first: released after m_pSample
     ComPtr<IMediaSample> m_pSample;
     ComPtr<IZNTUserCallback> m_pCallback;
-    // Signalled when a posted call ends; what Call tests is m_bIdle, which the event follows for
-    // posted calls only, so that the direct path costs no kernel call per frame.
-    CAMEvent m_evIdle{TRUE};
+    // Auto-reset: set when a posted call ends, and only while a Call waits for it (m_bWaiting), so a
+    // posted frame costs no kernel call beyond the post, this signal and the wait. What Call tests is
+    // m_bIdle: a waiter woken by a signal meant for an earlier call that it gave up tests and waits on.
+    CAMEvent m_evIdle{FALSE};
     // Lock order: the filter's m_csCallback -> m_cs. The module's window-class lock is never taken
     // while m_cs is held. m_cs guards m_pSample, m_pBufferOwner, m_pCallback, the five call arguments, m_hrResult,
-    // m_bPosted, m_bIdle, m_prtLastSampleStart and the changes of m_evIdle. It is never held while ReceiveProc
-    // runs, while Call waits, or while a reference is given back.
+    // m_bPosted, m_bIdle, m_bWaiting and m_prtLastSampleStart. It is never held while ReceiveProc runs,
+    // while Call waits, while m_evIdle is set (the woken waiter takes m_cs next) or while a reference is
+    // given back.
     CCritSec m_cs;
     HRESULT m_hrResult = E_FAIL;
     LONG m_cRef = 1;
@@ -111,4 +114,7 @@ private:
     bool m_bPosted = false;
     // No call outstanding (neither posted nor running).
     bool m_bIdle = true;
+    // A Call waits for the posted call; cleared by whoever takes on signalling m_evIdle, or by the
+    // waiter itself when its wait has run out.
+    bool m_bWaiting = false;
 };
