@@ -10,6 +10,7 @@
 #include "about/help_hook.h"
 #include "baseclasses/dll_entry.h"
 #include "harness/callback_filter.h"
+#include "tests/about/frame_helpers.h"
 #include "tests/about/help_fixture.h"
 #include "tests/about/help_seams.h"
 #include "tests/about/page_fixture.h"

@@ -1,18 +1,10 @@
 #include "tests/about/page_fixture.h"
 
 #include "about/about_page.h"
-#include "baseclasses/dll_entry.h"
-#include "baseclasses/module.h"
+#include "tests/about/frame_helpers.h"
 #include "baseclasses/unknown.h"
 
 int FakeFrame::s_cHelpSeen = 0;
-
-void UseProgramResources()
-{
-    g_hInst = GetModuleHandleA(nullptr);
-    g_hModule = g_hInst;
-    g_amPlatform = VER_PLATFORM_WIN32_NT;
-}
 
 STDMETHODIMP CNamedFakeFilter::QueryInterface(REFIID riid, void **ppv)
 {

@@ -15,9 +15,6 @@
 #include "baseclasses/com_object.h"
 #include "zntcallback.h"
 
-// Points the base classes' module handle at the test program, whose resources hold the page's.
-void UseProgramResources();
-
 // How a fake filter answers for its name.
 enum class FakeName
 {

@@ -9,6 +9,7 @@
 #include <prsht.h>
 
 #include <functional>
+#include <memory>
 
 #include <string>
 #include <thread>
@@ -18,24 +19,16 @@
 #include "about/about_resource.h"
 #include "about/help_hook.h"
 #include "about/help_lookup.h"
-#include "baseclasses/class_factory.h"
 #include "baseclasses/unknown.h"
 #include "harness/callback_filter.h"
 #include "include/zntguids.h"
+#include "tests/about/frame_helpers.h"
 #include "tests/about/help_fixture.h"
 #include "tests/about/help_seams.h"
 #include "tests/about/page_fixture.h"
 
-// The test program's factory table: the About page only.
-CFactoryTemplate g_Templates[] = {
-    {L"About ZANT Video Callback Filter (2.0)", &CLSID_ZNTAboutPage, CAboutPage::CreateInstance, nullptr, nullptr},
-};
-int g_cTemplates = 1;
-
 namespace
 {
-constexpr DWORD kWatchMs = 20000;
-
 // What the watcher saw of one page.
 struct SeenPage
 {
@@ -52,49 +45,6 @@ struct FrameWatch
     bool frameFound = false;
     std::vector<SeenPage> pages;
 };
-
-BOOL CALLBACK FindVisibleDialog(HWND hwnd, LPARAM lParam)
-{
-    char cls[16] = "";
-    GetClassNameA(hwnd, cls, sizeof(cls));
-    if (!IsWindowVisible(hwnd) || std::string(cls) != "#32770")
-        return TRUE;
-    *reinterpret_cast<HWND *>(lParam) = hwnd;
-    return FALSE;
-}
-
-HWND FindFrame(DWORD threadId)
-{
-    HWND found = nullptr;
-    EnumThreadWindows(threadId, FindVisibleDialog, reinterpret_cast<LPARAM>(&found));
-    return found;
-}
-
-BOOL CALLBACK CollectVisiblePage(HWND hwnd, LPARAM lParam)
-{
-    if (GetDlgCtrlID(hwnd) == IDC_ABOUT_NAME && IsWindowVisible(GetParent(hwnd)))
-        reinterpret_cast<std::vector<HWND> *>(lParam)->push_back(GetParent(hwnd));
-    return TRUE;
-}
-
-// The visible page windows of the frame: dialogs holding the name control.
-std::vector<HWND> VisiblePages(HWND frame)
-{
-    std::vector<HWND> pages;
-    EnumChildWindows(frame, CollectVisiblePage, reinterpret_cast<LPARAM>(&pages));
-    return pages;
-}
-
-HWND WaitFor(const std::function<HWND()> &find)
-{
-    for (DWORD waited = 0; waited < kWatchMs; waited += 20)
-    {
-        if (HWND hwnd = find())
-            return hwnd;
-        Sleep(20);
-    }
-    return nullptr;
-}
 
 SeenPage LookAt(HWND page)
 {
@@ -150,16 +100,12 @@ protected:
     void SetUp() override
     {
         AboutPageTest::SetUp();
-        m_pFactory = new CClassFactory(&g_Templates[0]);
-        m_pFactory->AddRef();
-        ASSERT_EQ(CoRegisterClassObject(CLSID_ZNTAboutPage, m_pFactory, CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE,
-                                        &m_dwRegister),
-                  S_OK);
+        m_pClass = std::make_unique<AboutPageClass>();
+        ASSERT_EQ(m_pClass->Registered(), S_OK);
     }
     void TearDown() override
     {
-        CoRevokeClassObject(m_dwRegister);
-        m_pFactory->Release();
+        m_pClass.reset();
         AboutPageTest::TearDown();
         EXPECT_EQ(CBaseObject::ObjectsActive(), 0) << "nothing of the base classes left alive";
     }
@@ -184,8 +130,7 @@ protected:
         return hr;
     }
 
-    CClassFactory *m_pFactory = nullptr;
-    DWORD m_dwRegister = 0;
+    std::unique_ptr<AboutPageClass> m_pClass;
 };
 
 std::string ShippedHelpDirectory()
