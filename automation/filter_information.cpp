@@ -126,10 +126,7 @@ HRESULT CFilterInformation::IsUnconnected(LONG nPinIndex, PIN_DIRECTION directio
 {
     RETURN_IF_FAILED(CheckPinIndex(nPinIndex));
     RETURN_HR_IF(E_POINTER, pVal == nullptr);
-    IPin *pPin = m_owner.PinOf(direction);
-    ComPtr<IPin> peer;
-    const bool connected = pPin != nullptr && pPin->ConnectedTo(peer.Put()) == S_OK && peer;
-    *pVal = connected ? VARIANT_FALSE : VARIANT_TRUE;
+    *pVal = m_owner.IsPinConnected(direction) ? VARIANT_FALSE : VARIANT_TRUE;
     return S_OK;
 }
 

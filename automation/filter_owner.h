@@ -42,6 +42,9 @@ public:
     // The bitmap header of the pin's connection type, read within its format block; false while
     // the pin is unconnected or its type has no complete VIDEOINFOHEADER.
     virtual bool ConnectedVideoHeader(PIN_DIRECTION direction, BITMAPINFOHEADER *pbmi) = 0;
+    // Whether the pin of that direction is connected. Like the header, read without the filter
+    // lock: these may be asked from inside a callback while a state change holds it.
+    virtual bool IsPinConnected(PIN_DIRECTION direction) = 0;
 
 protected:
     ~IVideoFilterOwner() = default;

@@ -5,6 +5,7 @@
 #include <dshow.h>
 
 #include <memory>
+#include <utility>
 
 // Frees the format block and the pUnk reference, leaving an empty record.
 void FreeMediaType(AM_MEDIA_TYPE &mt);
@@ -36,6 +37,11 @@ public:
     // Deep copy; on failure the object is left empty.
     HRESULT Set(const AM_MEDIA_TYPE &mt);
     void Clear() { FreeMediaType(*this); }
+    // Exchanges the two records, format blocks included: no copy, no allocation.
+    void Swap(CMediaType &other) noexcept
+    {
+        std::swap(static_cast<AM_MEDIA_TYPE &>(*this), static_cast<AM_MEDIA_TYPE &>(other));
+    }
     bool IsValid() const { return !IsEqualGUID(majortype, GUID_NULL); }
 
     const GUID *Type() const { return &majortype; }

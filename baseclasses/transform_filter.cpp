@@ -13,16 +13,21 @@ CTransformFilter::~CTransformFilter() = default;
 
 CBasePin *CTransformFilter::GetPin(int n)
 {
-    // The pointers are read under the lock that guards their creation.
-    CAutoLock lock(&m_csFilter);
-    if (!m_pInput || !m_pOutput)
+    // Made once under the filter lock, then kept for the filter's life and read without it: a
+    // caller on the streaming thread must not wait for a state change that waits for that thread.
+    if (!m_bPinsMade.load(std::memory_order_acquire))
     {
-        std::unique_ptr<CTransformInputPin> pInput;
-        std::unique_ptr<CTransformOutputPin> pOutput;
-        if (FAILED(CreatePins(pInput, pOutput)) || !pInput || !pOutput)
-            return nullptr;
-        m_pInput = std::move(pInput);
-        m_pOutput = std::move(pOutput);
+        CAutoLock lock(&m_csFilter);
+        if (!m_pInput || !m_pOutput)
+        {
+            std::unique_ptr<CTransformInputPin> pInput;
+            std::unique_ptr<CTransformOutputPin> pOutput;
+            if (FAILED(CreatePins(pInput, pOutput)) || !pInput || !pOutput)
+                return nullptr;
+            m_pInput = std::move(pInput);
+            m_pOutput = std::move(pOutput);
+        }
+        m_bPinsMade.store(true, std::memory_order_release);
     }
     if (n == 0)
         return m_pInput.get();

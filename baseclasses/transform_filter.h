@@ -93,6 +93,7 @@ protected:
     // pass-through on the input) goes first.
     std::unique_ptr<CTransformInputPin> m_pInput;
     std::unique_ptr<CTransformOutputPin> m_pOutput;
+    std::atomic<bool> m_bPinsMade{false};   // set once both pins exist; they never change after
 
     // End of stream already sent downstream for an unconnected input; reset by Stop.
     std::atomic<bool> m_bEOSDelivered{false};

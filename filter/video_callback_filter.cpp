@@ -115,6 +115,8 @@ HRESULT CVideoCallbackFilter::CheckTransform(const CMediaType *pmtIn, const CMed
 HRESULT CVideoCallbackFilter::SetMediaType(PIN_DIRECTION direction, const CMediaType *pmt)
 {
     RETURN_HR_IF(E_POINTER, pmt == nullptr);
+    // The pin has just stored pmt as its connection type; a refusal below breaks the connection.
+    RecordConnectionType(direction, pmt);
     if (direction == PINDIR_INPUT)
     {
         if (m_pOutput != nullptr && m_pOutput->IsConnected())
@@ -175,6 +177,7 @@ void CVideoCallbackFilter::DisconnectOutput()
 
 HRESULT CVideoCallbackFilter::BreakConnect(PIN_DIRECTION direction)
 {
+    RecordConnectionType(direction, nullptr);
     if (direction == PINDIR_INPUT)
     {
         DisconnectOutput();

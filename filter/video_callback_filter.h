@@ -78,8 +78,11 @@ private:
     HRESULT GetFilterState(FILTER_STATE *pState) override;
     IPin *PinOf(PIN_DIRECTION direction) override;
     bool ConnectedVideoHeader(PIN_DIRECTION direction, BITMAPINFOHEADER *pbmi) override;
+    bool IsPinConnected(PIN_DIRECTION direction) override;
     // A copy of the pin's connection type; VFW_E_NOT_CONNECTED while it has none.
     HRESULT ConnectionTypeOf(PIN_DIRECTION direction, CMediaType *pmt);
+    // Keeps (or, with null, drops) the copy of a pin's connection type that client threads read.
+    void RecordConnectionType(PIN_DIRECTION direction, const CMediaType *pmt);
 
     // Puts m_OutputPalette into a copy of the input type, sets it on the output pin and rebuilds
     // the connections downstream; says so in a message box when that is refused or fails.
@@ -104,6 +107,13 @@ private:
     CFilterInformation m_Information;    // the IZNXCommon / IZNXCommon1 object
 
     CZANTCommon m_Common;
+    // Copies of the pins' connection types for client threads (information and palettes), kept
+    // while the connection lasts. m_csConnectionTypes guards them alone and nothing is taken while
+    // it is held: a reader never needs the filter lock, which a state change may hold while it
+    // waits for the streaming thread that is running the reader's callback.
+    CCritSec m_csConnectionTypes;
+    CMediaType m_mtInputConnection;
+    CMediaType m_mtOutputConnection;
     // Guards m_OutputPalette only; nothing else is taken or called while it is held.
     CCritSec m_csPalette;
     RGBQUAD m_OutputPalette[256] = {};   // changed by SetOutputPalette only

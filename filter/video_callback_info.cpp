@@ -17,13 +17,29 @@ IPin *CVideoCallbackFilter::PinOf(PIN_DIRECTION direction)
     return GetPin(direction == PINDIR_INPUT ? 0 : 1);
 }
 
+void CVideoCallbackFilter::RecordConnectionType(PIN_DIRECTION direction, const CMediaType *pmt)
+{
+    CMediaType copy;
+    // A copy that fails leaves the pin reading as unconnected; the connection itself goes on.
+    if (pmt != nullptr)
+        copy.Set(*pmt);
+    CAutoLock lock(&m_csConnectionTypes);
+    (direction == PINDIR_INPUT ? m_mtInputConnection : m_mtOutputConnection).Swap(copy);
+}
+
 HRESULT CVideoCallbackFilter::ConnectionTypeOf(PIN_DIRECTION direction, CMediaType *pmt)
 {
-    // A copy taken under the pin lock: a reconnection on another thread cannot free it meanwhile.
-    IPin *pPin = PinOf(direction);
-    RETURN_HR_IF(VFW_E_NOT_CONNECTED, pPin == nullptr);
-    pmt->Clear();
-    return pPin->ConnectionMediaType(pmt);
+    CAutoLock lock(&m_csConnectionTypes);
+    const CMediaType &mt = direction == PINDIR_INPUT ? m_mtInputConnection : m_mtOutputConnection;
+    RETURN_HR_IF(VFW_E_NOT_CONNECTED, !mt.IsValid());
+    return pmt->Set(mt);
+}
+
+bool CVideoCallbackFilter::IsPinConnected(PIN_DIRECTION direction)
+{
+    CAutoLock lock(&m_csConnectionTypes);
+    const CMediaType &mt = direction == PINDIR_INPUT ? m_mtInputConnection : m_mtOutputConnection;
+    return mt.IsValid();
 }
 
 bool CVideoCallbackFilter::ConnectedVideoHeader(PIN_DIRECTION direction, BITMAPINFOHEADER *pbmi)

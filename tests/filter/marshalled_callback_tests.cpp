@@ -315,7 +315,9 @@ TEST_F(MarshalledCallback, OwnerThreadEndingWithACallQueuedLeavesNothingBehind) 
         ASSERT_EQ(m_graph->Run(), S_OK);
         ASSERT_NO_FATAL_FAILURE(Push({FrameAt(1, 0)}));
         if (bReplacedFirst)
+        {
             EXPECT_EQ(m_properties->put_ReceiveProcObj(nullptr), S_OK);
+        }
         evEnd.Set();
         owner.Join();
         ReleaseAll();

@@ -231,9 +231,10 @@ TEST_F(CallbackGraph, FilterNameOutOfMemoryIsReportedAsSuch) {
     EXPECT_EQ(text, nullptr);
 }
 
-// Pin creation and every read of the pin pointers happen under the filter lock: a GetPin on one
-// thread waits while another holds it, the pins already made or not.
-TEST_F(CallbackGraph, GetPinWaitsForTheFilterLock) {
+// Pin creation happens under the filter lock: the first GetPin waits while another thread holds
+// it. Once made, the pins are read without it, so a callback on the streaming thread can reach them
+// while a state change holds the lock and waits for that thread.
+TEST_F(CallbackGraph, GetPinMakesThePinsUnderTheFilterLockOnly) {
     m_filter = CreateCallbackFilter(&m_pFilter);
     ASSERT_TRUE(m_filter);
     for (const bool bPinsMade : {false, true})
@@ -252,11 +253,60 @@ TEST_F(CallbackGraph, GetPinWaitsForTheFilterLock) {
                 pFound = m_pFilter->GetPin(1);
                 done.Set();
             });
-            EXPECT_FALSE(done.Wait(200));
+            EXPECT_EQ(done.Wait(bPinsMade ? 5000 : 200), bPinsMade);
         }
         EXPECT_TRUE(done.Wait(5000));
         reader.join();
         EXPECT_NE(pFound, nullptr);
         EXPECT_EQ(pFound, m_pFilter->GetPin(1));
     }
+}
+
+// A callback on the streaming thread reads the filter's information and palette while a state
+// change holds the filter lock (as Stop does while it waits for that very thread): the reads need
+// no lock of the filter's, so the callback ends and nothing waits for the other.
+TEST_F(CallbackGraph, CallbackReadsInformationWhileAStateChangeHoldsTheFilterLock) {
+    ASSERT_EQ(Build(VideoShape{.width = 16, .height = 4, .bitCount = 8}), S_OK);
+    ComPtr<IZNXCommon> info;
+    ASSERT_EQ(m_filter->QueryInterface(IID_IZNXCommon, info.PutVoid()), S_OK);
+    CAMEvent evLocked(TRUE), evCallbackDone(TRUE);
+    LONG width = 0, bits = 0;
+    VARIANT_BOOL unconnected = VARIANT_TRUE;
+    BSTR name = nullptr;
+    HRESULT hrPalette = E_FAIL;
+    auto callback = CTestCallback::Create([&](int, BYTE *, const CallbackCall &) -> HRESULT {
+        info->get_InWidth(0, &width);
+        info->get_OutBits(0, &bits);
+        info->get_IsZANTInputPinConnected(0, &unconnected);
+        info->get_InputPinName(0, &name);
+        SAFEARRAY *pArray = SafeArrayCreateVector(VT_UI1, 0, 1024);
+        VARIANT palette;
+        palette.vt = VT_ARRAY | VT_UI1;
+        palette.parray = pArray;
+        hrPalette = m_properties->get_InputPalette(&palette);
+        SafeArrayDestroy(pArray);
+        evCallbackDone.Set();
+        return VDCALBK_ERR_OK;
+    });
+    ASSERT_EQ(Install(CallPath::Direct, callback.Get()), S_OK);
+    ASSERT_EQ(m_graph->Run(), S_OK);
+
+    bool bDoneWhileLocked = false;
+    std::thread holder([&] {
+        CAutoLock lock(m_pFilter->FilterLock());
+        evLocked.Set();
+        bDoneWhileLocked = evCallbackDone.Wait(10000);
+    });
+    ASSERT_TRUE(evLocked.Wait(10000));
+    EXPECT_EQ(ReceiveHere(FrameOf(Picture(m_shape, 1))), S_OK);
+    holder.join();
+
+    EXPECT_TRUE(bDoneWhileLocked) << "the callback waited for the filter lock";
+    EXPECT_EQ(width, 16);
+    EXPECT_EQ(bits, 8);
+    EXPECT_EQ(unconnected, VARIANT_FALSE);
+    UniqueBstr owned(name);
+    ASSERT_NE(name, nullptr);
+    EXPECT_STREQ(name, L"Input");
+    EXPECT_EQ(hrPalette, S_OK);
 }
