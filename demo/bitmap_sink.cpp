@@ -67,8 +67,23 @@ void CBitmapSink::WriteFrame(IMediaSample *pSample)
 
     char path[MAX_PATH];
     std::snprintf(path, sizeof(path), "%s\\frame_%04ld.bmp", m_folder.c_str(), m_cWritten + m_cFailed);
-    if (WriteBitmapFile(path, pvih->bmiHeader, pExtra, cbExtra, pBits, pSample->GetActualDataLength()))
-        ++m_cWritten;
-    else
+    const DWORD cbBits = static_cast<DWORD>(pSample->GetActualDataLength());
+    if (!WriteBitmapFile(path, pvih->bmiHeader, pExtra, cbExtra, pBits, cbBits))
+    {
         ++m_cFailed;
+        return;
+    }
+    FrameView frame;
+    frame.pHeader = &pvih->bmiHeader;
+    frame.pPalette = reinterpret_cast<const RGBQUAD *>(pExtra);
+    frame.cPalette = cbExtra / sizeof(RGBQUAD);
+    frame.pBits = pBits;
+    frame.cbBits = cbBits;
+    m_sheet.Offer(m_cWritten + m_cFailed, frame);
+    ++m_cWritten;
+}
+
+bool CBitmapSink::WriteContactSheet() const
+{
+    return m_sheet.Write((m_folder + "\\" + kContactSheetName).c_str());
 }

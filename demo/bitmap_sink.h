@@ -1,8 +1,10 @@
 // CBitmapSink: the demo's renderer. It writes every frame it receives as frame_NNNN.bmp into a
-// folder, on the upstream streaming thread, and reports the end of the stream to the graph.
+// folder, on the upstream streaming thread, keeps small copies of some for the contact sheet it
+// writes once the graph stopped, and reports the end of the stream to the graph.
 #pragma once
 
 #include "baseclasses/streams.h"
+#include "demo/contact_sheet.h"
 
 #include <memory>
 #include <string>
@@ -44,6 +46,10 @@ public:
 
     LONG FramesWritten() const { return m_cWritten; }
     LONG WriteFailures() const { return m_cFailed; }
+    // After the graph stopped: contact-sheet.bmp in the folder, of the frames written. False when
+    // none was written or the file could not be.
+    bool WriteContactSheet() const;
+    static constexpr const char *kContactSheetName = "contact-sheet.bmp";
 
 private:
     void WriteFrame(IMediaSample *pSample);
@@ -54,4 +60,5 @@ private:
     // Streaming thread only, read after the graph stopped.
     LONG m_cWritten = 0;
     LONG m_cFailed = 0;
+    CContactSheet m_sheet;
 };

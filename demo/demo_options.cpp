@@ -50,12 +50,18 @@ bool ParseValue(const char *name, const char *value, DemoOptions *pOptions, std:
         *pWhy = "must name a folder";
         return !pOptions->out.empty();
     }
+    if (std::strcmp(name, "--file") == 0)
+    {
+        pOptions->file = value;
+        *pWhy = "must name a video file";
+        return !pOptions->file.empty();
+    }
     return false;
 }
 
 bool IsOption(const char *name)
 {
-    static const char *const kNames[] = {"--width", "--height", "--frames", "--bits", "--out"};
+    static const char *const kNames[] = {"--width", "--height", "--frames", "--bits", "--out", "--file"};
     for (const char *known : kNames)
     {
         if (std::strcmp(name, known) == 0)
@@ -68,16 +74,27 @@ bool IsOption(const char *name)
 const char *DemoUsage()
 {
     return "usage: zntdemo [--width N] [--height N] [--bits 8|16|24|32] [--frames N] [--out FOLDER]\n"
+           "       zntdemo --file VIDEO [--out FOLDER]\n"
            "  streams N frames (default 90, at most 100000) of a moving pattern, 640x480 RGB32 by\n"
-           "  default (sides from 1 to 4096), through the ZANT Video Callback Filter with a sample\n"
-           "  callback, and writes the delivered frames as .bmp files into FOLDER (default demo-frames).\n";
+           "  default (sides from 1 to 4096), or every frame of the VIDEO file as the platform decodes\n"
+           "  it, through the ZANT Video Callback Filter with a sample callback, and writes the\n"
+           "  delivered frames as .bmp files and a contact sheet of them (contact-sheet.bmp) into\n"
+           "  FOLDER (default demo-frames).\n"
+           "  --window shows the delivered frames in the platform's video renderer instead of writing\n"
+           "  them (off by default: Wine's renderer may crash without a display).\n";
 }
 
 bool ParseDemoOptions(int argc, char **argv, DemoOptions *pOptions, std::string *pError)
 {
+    const char *patternOption = nullptr;   // the last option given that only the pattern uses
     for (int i = 1; i < argc; ++i)
     {
         const char *name = argv[i];
+        if (std::strcmp(name, "--window") == 0)
+        {
+            pOptions->window = true;
+            continue;
+        }
         if (!IsOption(name))
         {
             *pError = std::string(name) + ": unknown option";
@@ -95,6 +112,13 @@ bool ParseDemoOptions(int argc, char **argv, DemoOptions *pOptions, std::string 
             *pError = std::string(name) + " " + value + ": " + why;
             return false;
         }
+        if (std::strcmp(name, "--out") != 0 && std::strcmp(name, "--file") != 0)
+            patternOption = name;
+    }
+    if (!pOptions->file.empty() && patternOption != nullptr)
+    {
+        *pError = std::string(patternOption) + ": the pattern's option, not used with --file (the file sets it)";
+        return false;
     }
     return true;
 }

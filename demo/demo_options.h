@@ -13,6 +13,8 @@ struct DemoOptions
     int bits = 32;
     long frames = 90;
     std::string out = "demo-frames";
+    std::string file;      // a video file to stream in place of the pattern
+    bool window = false;   // show the delivered frames in the platform's video renderer instead
 };
 
 // False for an unknown option or a refused value, with *pError naming the option and saying why.

@@ -1,18 +1,22 @@
-// The demo: a real DirectShow graph in which a pattern source streams frames through the ZANT Video
-// Callback Filter into a sink that writes them as .bmp files. The sample callback is installed from
+// The demo: a real DirectShow graph in which a pattern source (or a video file, through the parser
+// and decoder the graph picks) streams frames through the ZANT Video Callback Filter into a sink that
+// writes them as .bmp files and a contact sheet. The sample callback is installed from
 // the main thread, which pumps messages, so every call is carried over from the streaming thread.
 #include "demo/bitmap_sink.h"
 #include "demo/demo_callback.h"
 #include "demo/demo_options.h"
+#include "demo/file_source.h"
+#include "demo/graph_run.h"
 #include "demo/host_path.h"
 #include "demo/output_folder.h"
+#include "filter/video_format.h"
 #include "harness/callback_filter.h"
-#include "harness/message_pump.h"
 #include "harness/push_source.h"
 #include "harness/test_graph.h"
 #include "harness/video_type.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
@@ -20,7 +24,7 @@
 namespace
 {
 constexpr REFERENCE_TIME kFrameTime = 333333;   // 30 frames per second
-constexpr DWORD kRunTimeoutMs = 120000;
+constexpr DWORD kPatternTimeoutMs = 120000;
 
 // Colour bars that move to the right, with a vertical ramp; for 8 bits, palette indices.
 void FillPattern(std::vector<BYTE> &bytes, long width, long height, int bits, long frame)
@@ -62,34 +66,8 @@ void FillPattern(std::vector<BYTE> &bytes, long width, long height, int bits, lo
     }
 }
 
-// Pumps this thread's messages (the posted callbacks) until the graph reports the end.
-bool RunUntilComplete(IMediaEventEx *pEvents)
-{
-    HANDLE hEvent = nullptr;
-    if (FAILED(pEvents->GetEventHandle(reinterpret_cast<OAEVENT *>(&hEvent))))
-        return false;
-    const DWORD deadline = GetTickCount() + kRunTimeoutMs;
-    for (;;)
-    {
-        const DWORD now = GetTickCount();
-        if (static_cast<LONG>(deadline - now) <= 0)
-            return false;
-        if (!PumpUntilSignalled(hEvent, deadline - now))
-            return false;
-        long code = 0;
-        LONG_PTR param1 = 0, param2 = 0;
-        while (pEvents->GetEvent(&code, &param1, &param2, 0) == S_OK)
-        {
-            pEvents->FreeEventParams(code, param1, param2);
-            if (code == EC_COMPLETE)
-                return true;
-            if (code == EC_ERRORABORT || code == EC_USERABORT)
-                return false;
-        }
-    }
-}
-
-int RunDemo(const DemoOptions &options)
+// The pattern source at the head of the graph, connected to the filter, its frames queued.
+HRESULT ConnectPattern(TestGraph &graph, const DemoOptions &options, IBaseFilter *pFilter)
 {
     VideoShape shape;
     shape.width = options.width;
@@ -97,23 +75,89 @@ int RunDemo(const DemoOptions &options)
     shape.bitCount = static_cast<WORD>(options.bits);
     shape.avgTimePerFrame = kFrameTime;
     const CMediaType mt = MakeVideoType(shape);
-    const DWORD imageBytes = VideoImageBytes(shape);
-
-    const std::string folder = PrepareOutputFolder(options.out);
-    if (folder.empty())
-        return std::fprintf(stderr, "zntdemo: --out %s: cannot make the folder\n", options.out.c_str()), 1;
-
     ComPtr<CPushSource> source = CreatePushSource(mt);
-    HRESULT hr = S_OK;
-    ComPtr<IBaseFilter> filter = CreateCallbackFilter();
-    ComPtr<CBitmapSink> sink(new (std::nothrow) CBitmapSink(folder, &hr));
-    if (!source || !sink || !filter || FAILED(hr))
-        return std::fprintf(stderr, "zntdemo: cannot create the filters (0x%08lX)\n", hr), 1;
+    RETURN_HR_IF(E_OUTOFMEMORY, !source);
+    RETURN_IF_FAILED(graph.Add(source.Get(), L"Pattern source"));
+    RETURN_IF_FAILED(graph.Connect(source.Get(), pFilter));
 
+    std::vector<BYTE> pattern(VideoImageBytes(shape));
+    for (long i = 0; i < options.frames; ++i)
+    {
+        FillPattern(pattern, options.width, options.height, options.bits, i);
+        PushFrame frame;
+        frame.bytes = pattern;
+        frame.Timed(i * kFrameTime, (i + 1) * kFrameTime);
+        source->Push(std::move(frame));
+    }
+    source->PushEndOfStream();
+    return S_OK;
+}
+
+void PrintSummary(const DemoOptions &options, IBaseFilter *pFilter, const CDemoCallback &callback,
+                  const CBitmapSink *pSink, const std::string &folder, double seconds, LONG frameNumber)
+{
+    CMediaType mt;
+    const ComPtr<IPin> input = FindPinOf(pFilter, PINDIR_INPUT, false);
+    const VIDEOINFOHEADER *pvih = input && SUCCEEDED(input->ConnectionMediaType(&mt)) ? VideoInfoOf(mt) : nullptr;
+    const LONG width = pvih ? pvih->bmiHeader.biWidth : 0;
+    const LONG height = pvih ? std::labs(pvih->bmiHeader.biHeight) : 0;
+    const int bits = pvih ? pvih->bmiHeader.biBitCount : 0;
+    if (options.file.empty())
+        std::printf("ZANT Video Callback Filter demo: %ldx%ld, %d bits, %ld frames\n", width, height, bits,
+                    options.frames);
+    else
+        std::printf("ZANT Video Callback Filter demo: %s, %ldx%ld, %d bits\n", options.file.c_str(), width,
+                    height, bits);
+    std::printf("  callback thread:  %s\n",
+                callback.ThreadId() == GetCurrentThreadId() ? "main thread (posted calls)" : "other");
+    std::printf("  frames offered:   %ld\n", callback.Offered());
+    std::printf("  passed:           %ld\n", callback.Passed());
+    std::printf("  dropped:          %ld\n", callback.Dropped());
+    std::printf("  repeated:         %ld\n", callback.Repeated());
+    std::printf("  written:          %ld\n", pSink ? pSink->FramesWritten() : 0L);
+    std::printf("  final position:   %.3f s, frame %ld\n", seconds, frameNumber);
+    if (pSink == nullptr)
+        return (void)std::printf("  pictures:         shown in the video renderer's window\n");
+    std::printf("  pictures:         %s\n", HostPathOf(folder, "frame_*.bmp").c_str());
+    std::printf("  contact sheet:    %s\n", HostPathOf(folder, CBitmapSink::kContactSheetName).c_str());
+}
+
+int RunDemo(const DemoOptions &options)
+{
     TestGraph graph;
-    hr = graph.Chain({source.Get(), filter.Get(), sink.Get()});
+    ComPtr<IBaseFilter> filter = CreateCallbackFilter();
+    HRESULT hr = filter ? graph.Created() : E_OUTOFMEMORY;
+    if (SUCCEEDED(hr))
+        hr = graph.Add(filter.Get(), L"ZANT Video Callback Filter (2.0)");
     if (FAILED(hr))
-        return std::fprintf(stderr, "zntdemo: cannot connect the graph (0x%08lX)\n", hr), 1;
+        return std::fprintf(stderr, "zntdemo: cannot make the graph (0x%08lX)\n", hr), 1;
+
+    if (!options.file.empty())
+    {
+        std::string why;
+        hr = ConnectFileSource(graph.Builder(), options.file, FindPinOf(filter.Get(), PINDIR_INPUT).Get(), &why);
+        if (FAILED(hr))
+            return std::fprintf(stderr, "zntdemo: %s: %s\n", options.file.c_str(), why.c_str()), 1;
+    }
+    else if (FAILED(hr = ConnectPattern(graph, options, filter.Get())))
+        return std::fprintf(stderr, "zntdemo: cannot connect the pattern source (0x%08lX)\n", hr), 1;
+
+    // Downstream: the bitmap sink, or the platform's renderer when asked (it may crash without a display).
+    ComPtr<CBitmapSink> sink;
+    std::string folder;
+    if (options.window)
+        hr = graph.Builder()->Render(FindPinOf(filter.Get(), PINDIR_OUTPUT).Get());
+    else if ((folder = PrepareOutputFolder(options.out)).empty())
+        return std::fprintf(stderr, "zntdemo: --out %s: cannot make the folder\n", options.out.c_str()), 1;
+    else
+    {
+        sink = new (std::nothrow) CBitmapSink(folder, &hr);   // a filter starts with no reference: this takes one
+        hr = !sink ? E_OUTOFMEMORY : FAILED(hr) ? hr : graph.Add(sink.Get(), L"Bitmap sink");
+        if (SUCCEEDED(hr))
+            hr = graph.Connect(filter.Get(), sink.Get());
+    }
+    if (FAILED(hr))
+        return std::fprintf(stderr, "zntdemo: cannot connect the filter's output (0x%08lX)\n", hr), 1;
 
     ComPtr<IZNTCallback> properties;
     hr = filter->QueryInterface(IID_IZNTCallback, properties.PutVoid());
@@ -124,19 +168,10 @@ int RunDemo(const DemoOptions &options)
     if (FAILED(hr))
         return std::fprintf(stderr, "zntdemo: cannot install the callback (0x%08lX)\n", hr), 1;
 
-    std::vector<BYTE> pattern(imageBytes);
-    for (long i = 0; i < options.frames; ++i)
-    {
-        FillPattern(pattern, options.width, options.height, options.bits, i);
-        PushFrame frame;
-        frame.bytes = pattern;
-        frame.Timed(i * kFrameTime, (i + 1) * kFrameTime);
-        source->Push(std::move(frame));
-    }
-    source->PushEndOfStream();
-
     hr = graph.Run();
-    const bool completed = SUCCEEDED(hr) && RunUntilComplete(graph.Events());
+    // A file runs to its end; the pattern is short, so a stall there is a fault worth reporting.
+    const bool completed =
+        SUCCEEDED(hr) && RunUntilComplete(graph.Events(), options.file.empty() ? kPatternTimeoutMs : INFINITE);
     graph.Stop();
 
     double seconds = 0;
@@ -145,21 +180,15 @@ int RunDemo(const DemoOptions &options)
     properties->get_CurrentFramePosition(&frameNumber);
     properties->put_ReceiveProcObj(nullptr);
 
-    std::printf("ZANT Video Callback Filter demo: %ldx%ld, %d bits, %ld frames\n", options.width,
-                options.height, options.bits, options.frames);
-    std::printf("  callback thread:  %s\n",
-                callback->ThreadId() == GetCurrentThreadId() ? "main thread (posted calls)" : "other");
-    std::printf("  frames offered:   %ld\n", callback->Offered());
-    std::printf("  passed:           %ld\n", callback->Passed());
-    std::printf("  dropped:          %ld\n", callback->Dropped());
-    std::printf("  repeated:         %ld\n", callback->Repeated());
-    std::printf("  written:          %ld\n", sink->FramesWritten());
-    std::printf("  final position:   %.3f s, frame %ld\n", seconds, frameNumber);
-    std::printf("  pictures:         %s\n", HostPathOf(folder, "frame_*.bmp").c_str());
-    const bool ok = completed && sink->WriteFailures() == 0 && callback->Offered() == options.frames;
-    if (!ok)
+    const bool sheetWritten = sink && sink->WriteContactSheet();
+    PrintSummary(options, filter.Get(), *callback.Get(), sink.Get(), folder, seconds, frameNumber);
+    const bool allOffered = options.file.empty() ? callback->Offered() == options.frames : callback->Offered() > 0;
+    const bool written = !sink || (sink->WriteFailures() == 0 && sheetWritten);
+    if (!completed || !allOffered)
         std::fprintf(stderr, "zntdemo: the stream did not complete\n");
-    return ok ? 0 : 1;
+    else if (!written)
+        std::fprintf(stderr, "zntdemo: not every picture could be written\n");
+    return completed && allOffered && written ? 0 : 1;
 }
 }
 

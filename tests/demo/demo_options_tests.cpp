@@ -29,6 +29,10 @@ const RefusedCase kRefused[] = {
     {"MissingValue", {"--width"}, "--width needs a value"},
     {"UnknownOption", {"--colour", "red"}, "--colour: unknown option"},
     {"BareWord", {"frames"}, "frames: unknown option"},
+    {"FileEmpty", {"--file", ""}, "--file : must name a video file"},
+    {"PatternOptionWithFile", {"--file", "a.avi", "--bits", "24"},
+     "--bits: the pattern's option, not used with --file (the file sets it)"},
+    {"WindowTakesNoValue", {"--window", "yes"}, "yes: unknown option"},
     {"LaterOptionRefused", {"--width", "320", "--bits", "12"}, "--bits 12: must be 8, 16, 24 or 32 (bits per pixel)"},
 };
 
@@ -50,6 +54,17 @@ TEST(DemoOptions, DefaultsWithoutArguments) {
     EXPECT_EQ(options.bits, 32);
     EXPECT_EQ(options.frames, 90);
     EXPECT_EQ(options.out, "demo-frames");
+    EXPECT_EQ(options.file, "");
+    EXPECT_FALSE(options.window);
+}
+
+TEST(DemoOptions, FileWithItsFolderAndAWindow) {
+    DemoOptions options;
+    std::string error;
+    ASSERT_TRUE(Parse({"--window", "--file", "clip.mp4", "--out", "x"}, &options, &error)) << error;
+    EXPECT_EQ(options.file, "clip.mp4");
+    EXPECT_EQ(options.out, "x");
+    EXPECT_TRUE(options.window);
 }
 
 TEST(DemoOptions, ReadsEveryOptionAndTheLastOfARepeatedOne) {

@@ -1,0 +1,98 @@
+#include "demo/file_source.h"
+
+#include "baseclasses/comptr.h"
+#include "baseclasses/hresult.h"
+#include "baseclasses/unique_handle.h"
+#include "harness/test_graph.h"
+
+#include <cstdio>
+
+namespace
+{
+std::string SystemMessage(DWORD error)
+{
+    char text[256] = {};
+    const DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                                        error, 0, text, sizeof(text), nullptr);
+    std::string message(text, length);
+    while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == '.'))
+        message.pop_back();
+    if (message.empty())
+        message = "error " + std::to_string(error);
+    return message;
+}
+
+std::string Hex(HRESULT hr)
+{
+    char text[16];
+    std::snprintf(text, sizeof(text), "0x%08lX", static_cast<unsigned long>(hr));
+    return text;
+}
+
+// The file system's answer first: DirectShow's codes for a missing or locked file are less plain.
+HRESULT CheckReadable(const std::string &path, std::string *pWhy)
+{
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+    {
+        const DWORD error = GetLastError();
+        *pWhy = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? "no such file"
+                                                                                : SystemMessage(error);
+        return HRESULT_FROM_WIN32(error);
+    }
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY)
+    {
+        *pWhy = "a folder, not a video file";
+        return HRESULT_FROM_WIN32(ERROR_DIRECTORY);
+    }
+    const HANDLE hFile = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                     FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (hFile == INVALID_HANDLE_VALUE)
+    {
+        const DWORD error = GetLastError();
+        *pWhy = "cannot be read: " + SystemMessage(error);
+        return HRESULT_FROM_WIN32(error);
+    }
+    UniqueKernelHandle file(hFile);   // only a probe: the file source opens it again
+    return S_OK;
+}
+}
+
+HRESULT ConnectFileSource(IGraphBuilder *pGraph, const std::string &path, IPin *pInput, std::string *pWhy)
+{
+    RETURN_IF_FAILED(CheckReadable(path, pWhy));
+
+    ComPtr<IBaseFilter> source;
+    HRESULT hr = CoCreateInstance(CLSID_AsyncReader, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+                                  source.PutVoid());
+    ComPtr<IFileSourceFilter> loader;
+    if (SUCCEEDED(hr))
+        hr = pGraph->AddFilter(source.Get(), L"File Source (Async)");
+    if (SUCCEEDED(hr))
+        hr = source->QueryInterface(IID_IFileSourceFilter, loader.PutVoid());
+    if (FAILED(hr))
+    {
+        *pWhy = "the platform's File Source (Async) is not available (" + Hex(hr) + ")";
+        return hr;
+    }
+
+    std::wstring widePath(MAX_PATH, L'\0');
+    const int length = MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, widePath.data(), MAX_PATH);
+    if (length <= 0)
+    {
+        *pWhy = "the name is too long";
+        return E_INVALIDARG;
+    }
+    hr = loader->Load(widePath.c_str(), nullptr);
+    if (FAILED(hr))
+    {
+        *pWhy = "the file source cannot open it (" + Hex(hr) + ")";
+        return hr;
+    }
+
+    ComPtr<IPin> output = FindPinOf(source.Get(), PINDIR_OUTPUT);
+    hr = output ? pGraph->Connect(output.Get(), pInput) : E_UNEXPECTED;
+    if (FAILED(hr))
+        *pWhy = "no video stream the platform can decode to RGB (" + Hex(hr) + ")";
+    return hr;
+}
