@@ -1,7 +1,11 @@
 #include "bench/bench_callbacks.h"
 
+#include "filter/video_format.h"
+
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <new>
 
 DWORD TouchFrame(const BYTE *pData, size_t cb, TouchMode mode)
 {
@@ -33,18 +37,61 @@ CBenchUserCallback::CBenchUserCallback(HRESULT hrVerdict, TouchMode touch)
 {
 }
 
-STDMETHODIMP CBenchUserCallback::ReceiveProc(LONG pData, LONG, LONG, LONG, LONG lSize, LONG)
+STDMETHODIMP CBenchUserCallback::ReceiveProc(LONG pData, LONG, LONG, LONG, LONG lSize, LONG bTopDown)
 {
     const auto *pixels = reinterpret_cast<const BYTE *>(static_cast<uintptr_t>(static_cast<uint32_t>(pData)));
     m_dwChecksum.fetch_add(TouchFrame(pixels, lSize > 0 ? static_cast<size_t>(lSize) : 0, m_touch),
                            std::memory_order_relaxed);
     m_dwThreadId = GetCurrentThreadId();
+    m_bTopDown = bTopDown;
     ++m_cCalls;
     return m_hrVerdict;
 }
 
-CBenchGrabberCallback::CBenchGrabberCallback(TouchMode touch) : m_touch(touch)
+CBenchGrabberCallback::CBenchGrabberCallback(TouchMode touch, GrabberWork work, const BITMAPINFOHEADER &bmi,
+                                             CRoundTrip *pTrip, HRESULT *phr)
+    : m_touch(touch), m_work(work), m_pTrip(pTrip),
+      m_cRows(static_cast<size_t>(bmi.biHeight < 0 ? -static_cast<LONGLONG>(bmi.biHeight) : bmi.biHeight))
 {
+    if (work == GrabberWork::RoundTripCopy && (pTrip == nullptr || !*pTrip))
+    {
+        *phr = E_FAIL;
+        return;
+    }
+    try
+    {
+        if (work != GrabberWork::Touch)
+            m_copy.assign(bmi.biSizeImage, 0);
+        if (work == GrabberWork::ReverseCopy)
+            m_row.assign(RowStride(bmi), 0);
+    }
+    catch (const std::bad_alloc &)
+    {
+        *phr = E_OUTOFMEMORY;
+    }
+}
+
+// Row i and row n - 1 - i exchanged through the scratch row: every byte of the picture moved once.
+void CBenchGrabberCallback::ReverseRows(BYTE *pBuffer, size_t cb)
+{
+    const size_t stride = m_row.size();
+    if (pBuffer == nullptr || stride == 0 || stride * m_cRows > cb)
+        return;
+    for (size_t i = 0; i < m_cRows / 2; ++i)
+    {
+        BYTE *pFirst = pBuffer + i * stride;
+        BYTE *pLast = pBuffer + (m_cRows - 1 - i) * stride;
+        std::memcpy(m_row.data(), pFirst, stride);
+        std::memcpy(pFirst, pLast, stride);
+        std::memcpy(pLast, m_row.data(), stride);
+    }
+}
+
+void CBenchGrabberCallback::TouchOnTrip(void *pContext)
+{
+    auto *pThis = static_cast<CBenchGrabberCallback *>(pContext);
+    pThis->m_dwChecksum.fetch_add(TouchFrame(pThis->m_pTripData, pThis->m_cbTripData, pThis->m_touch),
+                                  std::memory_order_relaxed);
 }
 
 STDMETHODIMP CBenchGrabberCallback::SampleCB(double, IMediaSample *pSample)
@@ -58,8 +105,22 @@ STDMETHODIMP CBenchGrabberCallback::SampleCB(double, IMediaSample *pSample)
 
 STDMETHODIMP CBenchGrabberCallback::BufferCB(double, BYTE *pBuffer, LONG BufferLen)
 {
-    m_dwChecksum.fetch_add(TouchFrame(pBuffer, BufferLen > 0 ? static_cast<size_t>(BufferLen) : 0, m_touch),
-                           std::memory_order_relaxed);
+    const size_t cb = BufferLen > 0 ? static_cast<size_t>(BufferLen) : 0;
+    if (m_work == GrabberWork::ReverseCopy)
+        ReverseRows(pBuffer, cb);
+    if (m_work == GrabberWork::RoundTripCopy)
+    {
+        m_pTripData = pBuffer;
+        m_cbTripData = cb;
+        if (!m_pTrip->Run(&TouchOnTrip, this))
+            ++m_cLateTrips;
+    }
+    else
+    {
+        m_dwChecksum.fetch_add(TouchFrame(pBuffer, cb, m_touch), std::memory_order_relaxed);
+    }
+    if (pBuffer != nullptr && !m_copy.empty())
+        std::memcpy(m_copy.data(), pBuffer, std::min(cb, m_copy.size()));
     ++m_cCalls;
     return S_OK;
 }

@@ -1,15 +1,19 @@
 // The benchmark's frame callbacks: one for the ZANT filter (IZNTUserCallback) and one for the stock
 // Sample Grabber (ISampleGrabberCB). Both touch the picture the same way, so that the filters are
-// compared with the same client work. Called on the streaming thread or the callback's owner thread.
+// compared with the same client work; the grabber's also does, where it stands for the filter's
+// floor, what the filter must do around the client: keep a copy of the frame, and carry the call to
+// the pumping main thread. Called on the streaming thread or the callback's owner thread.
 #pragma once
 
 #include "baseclasses/com_object.h"
+#include "bench/round_trip.h"
 #include "zntcallback.h"
 
 #include <dshow.h>
 #include <qedit.h>
 
 #include <atomic>
+#include <vector>
 
 enum class TouchMode
 {
@@ -32,28 +36,54 @@ public:
 
     LONG Calls() const { return m_cCalls.load(); }
     DWORD LastThreadId() const { return m_dwThreadId.load(); }
+    LONG LastTopDown() const { return m_bTopDown.load(); }
 
 private:
     const HRESULT m_hrVerdict;
     const TouchMode m_touch;
     std::atomic<LONG> m_cCalls{0};
     std::atomic<DWORD> m_dwThreadId{0};
+    std::atomic<LONG> m_bTopDown{0};
     std::atomic<DWORD> m_dwChecksum{0};   // keeps the touch from being optimised away
+};
+
+enum class GrabberWork
+{
+    Touch,           // the client's work only
+    Copy,            // then one copy of the frame into a buffer of its own
+    ReverseCopy,     // the rows reversed in place first: for a sample of the other row order
+    RoundTripCopy,   // the client's work on the main thread (a round trip there and back), then the copy
 };
 
 class CBenchGrabberCallback final : public CComObject<ISampleGrabberCB>
 {
 public:
-    explicit CBenchGrabberCallback(TouchMode touch);
+    // bmi: the frames' picture; pTrip (RoundTripCopy only) outlives this object.
+    CBenchGrabberCallback(TouchMode touch, GrabberWork work, const BITMAPINFOHEADER &bmi, CRoundTrip *pTrip,
+                          HRESULT *phr);
 
     // ISampleGrabberCB
     STDMETHODIMP SampleCB(double SampleTime, IMediaSample *pSample) override;
     STDMETHODIMP BufferCB(double SampleTime, BYTE *pBuffer, LONG BufferLen) override;
 
     LONG Calls() const { return m_cCalls.load(); }
+    // Round trips that did not come back in time.
+    LONG LateTrips() const { return m_cLateTrips.load(); }
 
 private:
+    static void TouchOnTrip(void *pContext);
+    void ReverseRows(BYTE *pBuffer, size_t cb);
+
     const TouchMode m_touch;
+    const GrabberWork m_work;
+    CRoundTrip *const m_pTrip;
+    // Sized once: the floor allocates nothing per frame either.
+    std::vector<BYTE> m_copy;
+    std::vector<BYTE> m_row;   // ReverseCopy's scratch row
+    const size_t m_cRows;
+    const BYTE *m_pTripData = nullptr;   // the frame of the trip under way
+    size_t m_cbTripData = 0;
     std::atomic<LONG> m_cCalls{0};
+    std::atomic<LONG> m_cLateTrips{0};
     std::atomic<DWORD> m_dwChecksum{0};
 };

@@ -42,7 +42,7 @@ bool ParseFormat(std::string_view text, BenchFormat *pFormat)
     long bits = 0;
     if (!ToNumber(text.substr(0, x1), 1, 4096, &pFormat->width) ||
         !ToNumber(text.substr(x1 + 1, x2 - x1 - 1), 1, 4096, &pFormat->height) ||
-        !ToNumber(text.substr(x2 + 1), 16, 32, &bits) || (bits != 16 && bits != 24 && bits != 32))
+        !ToNumber(text.substr(x2 + 1), 8, 32, &bits) || (bits != 8 && bits != 16 && bits != 24 && bits != 32))
         return false;
     pFormat->bits = static_cast<int>(bits);
     return true;
@@ -96,6 +96,8 @@ OptionResult ParseOption(std::string_view name, std::string_view value, BenchOpt
         return Checked(ToNumber(value, 1, 1000, &s.cRepeats));
     if (name == "--warmup")
         return Checked(ToNumber(value, 0, 100000, &s.cWarmup));
+    if (name == "--memory-frames")
+        return Checked(ToNumber(value, 0, 10000000, &s.cMemoryFrames));
     if (name == "--buffers")
         return Checked(ToNumber(value, 1, 64, &s.cBuffers));
     if (name == "--fill")
@@ -136,13 +138,16 @@ const char *TouchName(TouchMode mode)
 const char *BenchUsage()
 {
     return "usage: zntbench [--frames N] [--repeats N] [--warmup N] [--buffers N] [--fill 0|1]\n"
-           "                [--touch none|lines|all] [--grabber-cb sample|buffer]\n"
+           "                [--touch none|lines|all] [--grabber-cb sample|buffer] [--memory-frames N]\n"
            "                [--formats WxHxBITS,...] [--configs NAME,...]\n"
-           "  Streams N timed frames (default 300, after 10 untimed ones) through each configuration in\n"
-           "  Wine's filter graph, R times (default 5), and prints the median cost per frame beside the\n"
-           "  machine's memcpy speed for the frame size.\n"
-           "  formats: default 320x240x32,640x480x32,1920x1080x32,640x480x24 (bits 16, 24 or 32)\n"
-           "  configs: null, grabber, filter, direct, posted, posted-last (default all)\n"
+           "  Streams N timed frames (default 200, after 10 untimed ones) through each configuration in\n"
+           "  Wine's filter graph, R runs of each (default 11) taken in turn, and prints the median and\n"
+           "  the fastest cost per frame, each product path's ratio to its floor beside its target, and\n"
+           "  the heap allocations per frame; then, for the first format, the private bytes before and\n"
+           "  after --memory-frames frames (default 10000, 0: no check) on each product path.\n"
+           "  formats: default 640x480 and 1920x1080 in 32, 24 and 8 bits (bits 8, 16, 24 or 32)\n"
+           "  configs: floors floor-copy, floor-trip, floor-reverse; product paths direct, posted,\n"
+           "           repeat (default: these); for reference null, grabber, filter\n"
            "  --touch: what both callbacks read of each picture (default lines: one byte per 64)\n"
            "  --fill:  whether the source copies a prepared picture into each sample (default 1; the\n"
            "           copy is outside the timed part)\n";

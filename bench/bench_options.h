@@ -10,15 +10,17 @@ struct BenchFormat
 {
     long width;
     long height;
-    int bits;   // 16, 24 or 32
+    int bits;   // 8 (with a palette), 16, 24 or 32
 };
 
 struct BenchOptions
 {
-    std::vector<BenchFormat> formats{{320, 240, 32}, {640, 480, 32}, {1920, 1080, 32}, {640, 480, 24}};
-    std::vector<BenchConfig> configs{BenchConfig::NullRenderer, BenchConfig::SampleGrabber,
-                                     BenchConfig::FilterNoCallback, BenchConfig::FilterDirect,
-                                     BenchConfig::FilterPosted, BenchConfig::FilterPostedLast};
+    std::vector<BenchFormat> formats{{640, 480, 32},   {640, 480, 24},   {640, 480, 8},
+                                     {1920, 1080, 32}, {1920, 1080, 24}, {1920, 1080, 8}};
+    // The floors and the product paths measured against them.
+    std::vector<BenchConfig> configs{BenchConfig::FloorCopy,    BenchConfig::FloorRoundTrip,
+                                     BenchConfig::FloorReverseCopy, BenchConfig::FilterDirect,
+                                     BenchConfig::FilterPosted, BenchConfig::FilterRepeatOpposite};
     BenchSettings settings;
 };
 

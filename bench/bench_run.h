@@ -1,21 +1,31 @@
-// One benchmark measurement: a graph of one configuration in Wine's filter graph, streamed from the
-// bench source a few times while the main thread pumps messages, and the per-frame figures of it.
-// Runs on the main thread (apartment-threaded COM), which is also the posted callbacks' owner thread.
+// One benchmark configuration: its graph in Wine's filter graph, built once and streamed from the
+// bench source run after run (the caller interleaves the runs of all configurations) while the main
+// thread pumps messages. Made and run on the main thread (apartment-threaded COM), which is also the
+// owner thread of the posted callbacks and the far end of the floor's round trips.
 #pragma once
 
 #include "baseclasses/mediatype.h"
 #include "bench/bench_callbacks.h"
+#include "bench/round_trip.h"
 
-#include <vector>
+#include <memory>
+#include <string>
+
+class CBenchSource;
 
 enum class BenchConfig
 {
-    NullRenderer,       // source -> Null Renderer: the baseline
-    SampleGrabber,      // source -> stock Sample Grabber with a callback -> Null Renderer
-    FilterNoCallback,   // source -> ZANT filter without a callback -> Null Renderer
-    FilterDirect,       // ... with a callback installed on the streaming thread (VDCALBK_ERR_OK)
-    FilterPosted,       // ... installed on the main thread, posted calls (VDCALBK_ERR_OK)
-    FilterPostedLast,   // ... posted calls answering VDCALBK_ERR_DELIVERLASTFRAME
+    NullRenderer,           // source -> Null Renderer
+    SampleGrabber,          // source -> stock Sample Grabber, the callback's own work only -> Null Renderer
+    FloorCopy,              // ... the callback's work and one copy of the frame: the direct path's floor
+    FloorRoundTrip,         // ... the work on the main thread (a round trip), then the copy: the posted
+                            //     path's floor
+    FloorReverseCopy,       // ... the rows reversed in place, the work, the copy: what a sample of the
+                            //     other row order takes at the least
+    FilterNoCallback,       // source -> ZANT filter without a callback -> Null Renderer
+    FilterDirect,           // ... a callback installed on the streaming thread (VDCALBK_ERR_OK)
+    FilterPosted,           // ... installed on the main thread: posted calls (VDCALBK_ERR_OK)
+    FilterRepeatOpposite,   // ... direct, VDCALBK_ERR_DELIVERLASTFRAME into samples of the other row order
 };
 
 struct BenchConfigInfo
@@ -25,29 +35,69 @@ struct BenchConfigInfo
     const char *description;   // in the table
 };
 
-extern const BenchConfigInfo kBenchConfigs[6];
+extern const BenchConfigInfo kBenchConfigs[9];
+const BenchConfigInfo &InfoOf(BenchConfig config);
+
+// A product path beside a floor, with the highest ratio of the two that meets the target.
+struct BenchComparison
+{
+    BenchConfig path;
+    BenchConfig floor;
+    double target;
+};
+
+extern const BenchComparison kBenchComparisons[4];
+bool IsProductPath(BenchConfig config);
 
 struct BenchSettings
 {
-    long cFrames = 300;
+    long cFrames = 200;
     long cWarmup = 10;
-    long cRepeats = 5;
+    long cRepeats = 11;
     long cBuffers = 3;
+    long cMemoryFrames = 10000;   // the frames of the memory check; 0 for none
     bool bFill = true;
     TouchMode touch = TouchMode::Lines;
     bool bGrabberBufferCB = false;   // ISampleGrabberCB::BufferCB instead of SampleCB
 };
 
-struct BenchFigures
+// One run.
+struct RunFigures
 {
-    HRESULT hr = E_UNEXPECTED;
-    double usPerFrame = 0;    // median over the repeats of the time inside Deliver per frame
-    double usMin = 0;         // the fastest and slowest repeat
-    double usMax = 0;
-    double usWallPerFrame = 0;   // median of first to last Deliver per frame, source work included
-    double callsPerFrame = 0;    // callbacks per frame delivered (1 expected where there is one)
-    bool bOnExpectedThread = true;   // direct: the streaming thread; posted: the main thread
-    bool bSharedAllocator = false;   // the source's samples reach the renderer: no copy between
+    double usPerFrame = 0;       // inside the source's Deliver, per timed frame
+    double usWallPerFrame = 0;   // first timed Deliver to the return of the last, per frame
+    long cFrames = 0;            // timed frames
+    LONGLONG cAllocations = 0;   // by the program's own code during the timed frames
+    SIZE_T cbPrivateBefore = 0;
+    SIZE_T cbPrivateAfter = 0;
 };
 
-BenchFigures MeasureConfig(BenchConfig config, const CMediaType &mt, const BenchSettings &settings);
+class CBenchGraph
+{
+public:
+    // pTrip: made on this thread, outlives the graph; serves the round-trip floor.
+    CBenchGraph(BenchConfig config, const CMediaType &mt, const BenchSettings &settings, CRoundTrip *pTrip);
+    ~CBenchGraph();
+    CBenchGraph(const CBenchGraph &) = delete;
+    CBenchGraph &operator=(const CBenchGraph &) = delete;
+
+    HRESULT Built() const { return m_hrBuild; }
+    // cFrames timed frames after the settings' warm-up frames, from Run to Stop.
+    HRESULT Stream(long cFrames, RunFigures *pFigures);
+    // What the runs so far showed that a reader of the figures must know (empty when all is as meant).
+    std::string Notes() const;
+
+private:
+    HRESULT Build(const CMediaType &mt, CRoundTrip *pTrip);
+    HRESULT BuildZantFilter(HRESULT hrVerdict);
+
+    struct Parts;
+    const BenchConfig m_config;
+    const BenchSettings m_settings;
+    std::unique_ptr<Parts> m_pParts;   // the graph and its filters
+    HRESULT m_hrBuild = E_UNEXPECTED;
+    bool m_bPostedInstalled = false;
+    long m_cFramesOffered = 0;
+    HRESULT m_hrInstall = S_OK;   // of the last install on the streaming thread
+    LONG m_bOppositeTopDown = 0;
+};

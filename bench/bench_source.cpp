@@ -1,5 +1,6 @@
 #include "bench/bench_source.h"
 
+#include "bench/allocation_count.h"
 #include "filter/video_format.h"
 
 #include <algorithm>
@@ -64,6 +65,14 @@ CBenchSource::CBenchSource(const CMediaType &mt, long cBuffers, HRESULT *phr)
         *phr = VFW_E_INVALIDMEDIATYPE;
         return;
     }
+    const HRESULT hrOpposite = m_mtOpposite.Set(mt);
+    if (FAILED(hrOpposite))
+    {
+        *phr = hrOpposite;
+        return;
+    }
+    auto *pvi = reinterpret_cast<VIDEOINFOHEADER *>(m_mtOpposite.Format());
+    pvi->bmiHeader.biHeight = -pvi->bmiHeader.biHeight;
     try
     {
         m_pictures.assign(2, std::vector<BYTE>(m_cbImage));
@@ -88,7 +97,8 @@ CBasePin *CBenchSource::GetPin(int n)
     return n == 0 ? m_pPin.get() : nullptr;
 }
 
-HRESULT CBenchSource::DeliverOne(bool bFill, long iFrame, LONGLONG *pllStart, LONGLONG *pllEnd)
+HRESULT CBenchSource::DeliverOne(bool bFill, const CMediaType *pmtAttached, long iFrame, LONGLONG *pllStart,
+                                 LONGLONG *pllEnd)
 {
     ComPtr<IMediaSample> sample;
     RETURN_IF_FAILED(m_pPin->GetDeliveryBuffer(sample.Put(), nullptr, nullptr, 0));
@@ -101,6 +111,8 @@ HRESULT CBenchSource::DeliverOne(bool bFill, long iFrame, LONGLONG *pllStart, LO
     // Untimed: the renderer shows each sample at once instead of waiting for a clock.
     RETURN_IF_FAILED(sample->SetTime(nullptr, nullptr));
     RETURN_IF_FAILED(sample->SetSyncPoint(TRUE));
+    if (pmtAttached != nullptr)
+        RETURN_IF_FAILED(sample->SetMediaType(const_cast<CMediaType *>(pmtAttached)));
     *pllStart = Now();
     const HRESULT hr = m_pPin->Deliver(sample.Get());
     *pllEnd = Now();
@@ -117,9 +129,15 @@ StreamTiming CBenchSource::Stream(const StreamPlan &plan)
     LONGLONG llLast = 0;
     for (long i = 0; i < plan.cWarmup + plan.cFrames; ++i)
     {
+        if (i == plan.cWarmup)
+        {
+            timing.cbPrivateBefore = PrivateBytes();
+            timing.cAllocations = -AllocationCount();
+        }
         LONGLONG llStart = 0;
         LONGLONG llEnd = 0;
-        const HRESULT hr = DeliverOne(plan.bFill, i, &llStart, &llEnd);
+        const CMediaType *pmtAttached = plan.bOppositeRows && i == 0 ? &m_mtOpposite : nullptr;
+        const HRESULT hr = DeliverOne(plan.bFill, pmtAttached, i, &llStart, &llEnd);
         if (FAILED(hr))
         {
             timing.hr = hr;
@@ -133,6 +151,8 @@ StreamTiming CBenchSource::Stream(const StreamPlan &plan)
         timing.llDeliverTicks += llEnd - llStart;
     }
     timing.llWallTicks = llLast - llFirst;
+    timing.cAllocations += AllocationCount();
+    timing.cbPrivateAfter = PrivateBytes();
     const HRESULT hrEnd = m_pPin->DeliverEndOfStream();
     if (timing.hr == S_OK && FAILED(hrEnd))
         timing.hr = hrEnd;

@@ -15,6 +15,8 @@ struct StreamPlan
     long cWarmup = 10;           // delivered first, untimed: state change, caches, first-call costs
     long cFrames = 300;          // timed
     bool bFill = true;           // copy a prepared picture into each sample (outside the timed part)
+    // The first sample carries the type with the opposite row order; the ones after it keep that order.
+    bool bOppositeRows = false;
     std::function<void()> onStart;   // on the streaming thread, before the first frame
     std::function<void()> onEnd;     // on the streaming thread, after end of stream
 };
@@ -25,6 +27,9 @@ struct StreamTiming
     LONGLONG llDeliverTicks = 0;     // QueryPerformanceCounter ticks inside Deliver, timed frames
     LONGLONG llWallTicks = 0;        // from the first timed Deliver to the return of the last
     long cTimed = 0;                 // timed frames delivered
+    LONGLONG cAllocations = 0;       // by the program's own code (allocation_count.h), timed frames
+    SIZE_T cbPrivateBefore = 0;      // private bytes before the first timed frame
+    SIZE_T cbPrivateAfter = 0;       // and after the last
 };
 
 class CBenchSource;
@@ -59,10 +64,13 @@ public:
     IPin *OutputPin() { return m_pPin.get(); }
 
 private:
-    HRESULT DeliverOne(bool bFill, long iFrame, LONGLONG *pllStart, LONGLONG *pllEnd);
+    // pmtAttached: a type the sample carries, or null.
+    HRESULT DeliverOne(bool bFill, const CMediaType *pmtAttached, long iFrame, LONGLONG *pllStart,
+                       LONGLONG *pllEnd);
 
     CCritSec m_csFilter;   // the filter and pin lock
     const CMediaType m_mt;
+    CMediaType m_mtOpposite;   // m_mt with the height's sign turned: the other row order
     const long m_cBuffers;
     const DWORD m_cbImage;
     std::vector<std::vector<BYTE>> m_pictures;

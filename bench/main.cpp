@@ -1,29 +1,41 @@
-// The benchmark: the per-frame cost of the ZANT Video Callback Filter in Wine's real filter graph,
-// beside the Null Renderer alone and the stock Sample Grabber, for a few frame sizes, with the
-// machine's memcpy speed for reference. Prints a plain table on stdout.
+// The benchmark: the per-frame cost of the ZANT Video Callback Filter's paths in Wine's real filter
+// graph, each beside its floor measured in the same run (the stock Sample Grabber doing the least
+// that the path must do), for a few formats, with the heap allocations per frame; then the private
+// bytes of each product path over many frames. Prints plain tables on stdout. The targets are
+// printed beside the ratios, never enforced.
+#include "bench/allocation_count.h"
 #include "bench/bench_options.h"
 #include "bench/reference_figures.h"
 #include "harness/video_type.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <string>
+#include <vector>
 
 namespace
 {
-constexpr long kHops = 2000;
-constexpr long kEventRounds = 2000;
+constexpr long kKernelCallRounds = 2000;
 
-const char *DescriptionOf(BenchConfig config)
+struct ConfigRuns
 {
-    for (const BenchConfigInfo &info : kBenchConfigs)
-    {
-        if (info.config == config)
-            return info.description;
-    }
-    return "?";
-}
+    BenchConfig config;
+    HRESULT hr = S_OK;             // the first failure: building or a run
+    std::string notes;             // the first run's that had any
+    std::vector<double> us;        // per run, inside Deliver per frame
+    std::vector<double> wall;
+    LONGLONG cAllocations = 0;     // over all timed frames
+    LONGLONG cFrames = 0;
+};
+
+struct RatioRow
+{
+    std::string format;
+    const BenchComparison *pComparison;
+    double median;   // of the path's runs over the floor's runs
+    double minimum;
+};
 
 std::string FormatName(const BenchFormat &format)
 {
@@ -32,126 +44,190 @@ std::string FormatName(const BenchFormat &format)
     return text;
 }
 
-void PrintHeader(const BenchOptions &options, double usHop)
+double Minimum(const std::vector<double> &values)
+{
+    return values.empty() ? 0 : *std::min_element(values.begin(), values.end());
+}
+
+void PrintHeader(const BenchOptions &options, bool bCounting)
 {
     const BenchSettings &s = options.settings;
-    std::printf("ZNTCalBk2 benchmark: %ld timed frames after %ld warm-up frames, median of %ld runs\n",
+    std::printf("ZNTCalBk2 benchmark: %ld timed frames per run after %ld warm-up frames; %ld runs of each "
+                "configuration, taken in turn\n",
                 s.cFrames, s.cWarmup, s.cRepeats);
     std::printf("  callbacks touch: %s; grabber callback: %s; source fill: %s (untimed); %ld buffers\n",
                 TouchName(s.touch), s.bGrabberBufferCB ? "BufferCB" : "SampleCB", s.bFill ? "on" : "off",
                 s.cBuffers);
     std::printf("  timer: QueryPerformanceCounter, %.3f us per tick, %.3f us per pair of readings\n",
                 MicrosPerTick(), MeasureTimerMicros());
-    std::printf("  event test + reset + set (around every callback call): %.1f us\n",
-                MeasureEventMicros(kEventRounds));
-    if (usHop >= 0)
-        std::printf("  thread hop (PostMessage to the pumping main thread, event back): %.1f us\n", usHop);
-    else
-        std::printf("  thread hop: no window could be made\n");
-    std::printf("  us/frame: time inside the source's Deliver (everything downstream), per frame;\n"
-                "  wall: first timed Deliver to the return of the last, per frame (source work in it)\n"
-                "  own allocator downstream: the renderer was given another allocator than the source's\n\n");
-    std::printf("%-16s %-30s %9s %9s %17s %9s %9s %7s  %s\n", "format", "configuration", "fps", "us/frame",
-                "min..max", "vs null", "wall", "calls/f", "notes");
+    std::printf("  one kernel call (SetEvent): %.1f us\n", MeasureKernelCallMicros(kKernelCallRounds));
+    std::printf("  us/frame: time inside the source's Deliver (everything downstream), per frame; median\n"
+                "  and fastest run. wall: first timed Deliver to the return of the last, per frame (source\n"
+                "  work in it). allocs/f: heap allocations by the program's own code per timed frame%s\n\n",
+                bCounting ? "" : " (not counted: no allocator import found)");
+    std::printf("%-16s %-32s %9s %9s %9s %9s  %s\n", "format", "configuration", "median", "fastest", "wall",
+                "allocs/f", "notes");
 }
 
-void PrintRow(const std::string &format, const char *configuration, const BenchFigures &f, double usNull)
-{
-    if (FAILED(f.hr))
-    {
-        std::printf("%-16s %-30s failed: 0x%08lX\n", format.c_str(), configuration,
-                    static_cast<unsigned long>(f.hr));
-        return;
-    }
-    char range[32];
-    std::snprintf(range, sizeof(range), "%.1f..%.1f", f.usMin, f.usMax);
-    char delta[32] = "";
-    if (usNull > 0)
-        std::snprintf(delta, sizeof(delta), "%+.1f", f.usPerFrame - usNull);
-    std::string notes;
-    if (!f.bSharedAllocator)
-        notes += "own allocator downstream; ";
-    if (!f.bOnExpectedThread)
-        notes += "callback on an unexpected thread; ";
-    std::printf("%-16s %-30s %9.0f %9.1f %17s %9s %9.1f %7.2f  %s\n", format.c_str(), configuration,
-                f.usPerFrame > 0 ? 1e6 / f.usPerFrame : 0.0, f.usPerFrame, range, delta, f.usWallPerFrame,
-                f.callsPerFrame, notes.c_str());
-}
-
-double PrintMemcpy(const std::string &format, DWORD cbImage, long cRepeats, MemcpyCache cache)
+void PrintMemcpy(const std::string &format, DWORD cbImage, long cRepeats, MemcpyCache cache)
 {
     const double us = MeasureMemcpyMicros(cbImage, cRepeats, cache);
     if (us < 0)
     {
         std::printf("%-16s memcpy: not enough memory\n", format.c_str());
-        return us;
+        return;
     }
     char label[64];
     std::snprintf(label, sizeof(label), "memcpy %lu bytes, %s", static_cast<unsigned long>(cbImage),
                   cache == MemcpyCache::Hot ? "hot" : "cold");
-    std::printf("%-16s %-30s %9.0f %9.1f %17s %9s %9s %7s  %.2f GB/s\n", format.c_str(), label,
-                us > 0 ? 1e6 / us : 0.0, us, "", "", "", "", us > 0 ? cbImage / us / 1e3 : 0.0);
-    return us;
+    std::printf("%-16s %-32s %9.1f %9s %9s %9s  %.2f GB/s\n", format.c_str(), label, us, "", "", "",
+                us > 0 ? cbImage / us / 1e3 : 0.0);
 }
 
-void PrintSummary(const std::map<BenchConfig, BenchFigures> &rows, double usCopy, double usColdCopy)
+void PrintRuns(const std::string &format, const ConfigRuns &runs)
 {
-    auto figure = [&](BenchConfig config) {
-        const auto it = rows.find(config);
-        return it != rows.end() && SUCCEEDED(it->second.hr) ? it->second.usPerFrame : -1.0;
-    };
-    const double usNull = figure(BenchConfig::NullRenderer);
-    const double usGrabber = figure(BenchConfig::SampleGrabber);
-    const double usFilter = figure(BenchConfig::FilterNoCallback);
-    const double usDirect = figure(BenchConfig::FilterDirect);
-    const double usPosted = figure(BenchConfig::FilterPosted);
-    const double usLast = figure(BenchConfig::FilterPostedLast);
-    std::string line;
-    auto difference = [&](const char *label, double usA, double usB) {
-        if (usA < 0 || usB < 0)
-            return;
-        char part[64];
-        std::snprintf(part, sizeof(part), "%s%s %+.1f us", line.empty() ? "" : "; ", label, usA - usB);
-        line += part;
-    };
-    difference("filter - null", usFilter, usNull);
-    difference("direct - grabber", usDirect, usGrabber);
-    difference("posted - direct", usPosted, usDirect);
-    difference("last - ok", usLast, usPosted);
-    if (line.empty())
+    const char *description = InfoOf(runs.config).description;
+    if (FAILED(runs.hr) || runs.us.empty())
+    {
+        std::printf("%-16s %-32s failed: 0x%08lX\n", format.c_str(), description,
+                    static_cast<unsigned long>(FAILED(runs.hr) ? runs.hr : E_FAIL));
         return;
-    char copy[64];
-    std::snprintf(copy, sizeof(copy), "; one memcpy %.1f..%.1f us", usCopy, usColdCopy);
-    std::printf("%-16s %s%s\n", "", line.c_str(), copy);
+    }
+    const double allocs = runs.cFrames > 0 ? static_cast<double>(runs.cAllocations) / runs.cFrames : 0;
+    std::printf("%-16s %-32s %9.1f %9.1f %9.1f %9.2f  %s\n", format.c_str(), description, Median(runs.us),
+                Minimum(runs.us), Median(runs.wall), allocs, runs.notes.c_str());
 }
 
-bool RunFormat(const BenchOptions &options, const BenchFormat &format)
+// Each run of every configuration in turn, so that a slow moment of the machine falls on all of them,
+// each in a graph of its own: where the buffers land in memory changes a copy's speed, and it should
+// vary from run to run, not stay with one configuration.
+void StreamInTurn(const BenchSettings &settings, const CMediaType &mt, CRoundTrip *pTrip,
+                  std::vector<ConfigRuns> &all)
+{
+    for (long r = 0; r < settings.cRepeats; ++r)
+    {
+        for (ConfigRuns &runs : all)
+        {
+            if (FAILED(runs.hr))
+                continue;
+            CBenchGraph graph(runs.config, mt, settings, pTrip);
+            RunFigures figures;
+            runs.hr = graph.Stream(settings.cFrames, &figures);
+            if (FAILED(runs.hr))
+                continue;
+            if (runs.notes.empty())
+                runs.notes = graph.Notes();
+            runs.us.push_back(figures.usPerFrame);
+            runs.wall.push_back(figures.usWallPerFrame);
+            runs.cAllocations += figures.cAllocations;
+            runs.cFrames += figures.cFrames;
+        }
+    }
+}
+
+const ConfigRuns *Find(const std::vector<ConfigRuns> &all, BenchConfig config)
+{
+    for (const ConfigRuns &runs : all)
+    {
+        if (runs.config == config && SUCCEEDED(runs.hr) && !runs.us.empty())
+            return &runs;
+    }
+    return nullptr;
+}
+
+void CollectRatios(const std::string &format, const std::vector<ConfigRuns> &all,
+                   std::vector<RatioRow> *pRatios)
+{
+    for (const BenchComparison &comparison : kBenchComparisons)
+    {
+        const ConfigRuns *pPath = Find(all, comparison.path);
+        const ConfigRuns *pFloor = Find(all, comparison.floor);
+        if (pPath == nullptr || pFloor == nullptr || Median(pFloor->us) <= 0 || Minimum(pFloor->us) <= 0)
+            continue;
+        pRatios->push_back({format, &comparison, Median(pPath->us) / Median(pFloor->us),
+                            Minimum(pPath->us) / Minimum(pFloor->us)});
+    }
+}
+
+void PrintRatios(const std::vector<RatioRow> &ratios)
+{
+    if (ratios.empty())
+        return;
+    std::printf("Each product path over its floor (median over median, fastest over fastest):\n");
+    std::printf("%-16s %-32s %-34s %7s %7s %8s\n", "format", "path", "floor", "median", "fastest", "target");
+    for (const RatioRow &row : ratios)
+    {
+        const BenchComparison &comparison = *row.pComparison;
+        std::printf("%-16s %-32s %-34s %7.3f %7.3f  <= %.2f  %s\n", row.format.c_str(),
+                    InfoOf(comparison.path).description, InfoOf(comparison.floor).description, row.median,
+                    row.minimum, comparison.target, row.median <= comparison.target ? "met" : "not met");
+    }
+    std::printf("\n");
+}
+
+// Private bytes over one long run of each product path, its allocations counted along.
+void CheckMemory(const BenchOptions &options, const CMediaType &mt, CRoundTrip *pTrip,
+                 const std::string &format, const std::vector<ConfigRuns> &all)
+{
+    const long cFrames = options.settings.cMemoryFrames;
+    if (cFrames == 0)
+        return;
+    std::printf("%-16s %-32s %9s %9s %12s %12s %9s\n", "format", "path", "frames", "allocs/f", "private KB",
+                "after", "growth");
+    for (const ConfigRuns &runs : all)
+    {
+        if (!IsProductPath(runs.config) || FAILED(runs.hr))
+            continue;
+        CBenchGraph graph(runs.config, mt, options.settings, pTrip);
+        RunFigures figures;
+        const HRESULT hr = graph.Stream(cFrames, &figures);
+        const char *description = InfoOf(runs.config).description;
+        if (FAILED(hr))
+        {
+            std::printf("%-16s %-32s failed: 0x%08lX\n", format.c_str(), description,
+                        static_cast<unsigned long>(hr));
+            continue;
+        }
+        const auto before = static_cast<long long>(figures.cbPrivateBefore / 1024);
+        const auto after = static_cast<long long>(figures.cbPrivateAfter / 1024);
+        const double allocs = static_cast<double>(figures.cAllocations) / figures.cFrames;
+        std::printf("%-16s %-32s %9ld %9.2f %12lld %12lld %+9lld\n", format.c_str(), description,
+                    figures.cFrames, allocs, before, after, after - before);
+    }
+    std::printf("\n");
+}
+
+bool RunFormat(const BenchOptions &options, const BenchFormat &format, bool bFirst, CRoundTrip *pTrip,
+               std::vector<RatioRow> *pRatios)
 {
     VideoShape shape;
     shape.width = format.width;
     shape.height = format.height;
     shape.bitCount = static_cast<WORD>(format.bits);
     const CMediaType mt = MakeVideoType(shape);
-    const DWORD cbImage = VideoImageBytes(shape);
     const std::string name = FormatName(format);
+    PrintMemcpy(name, VideoImageBytes(shape), options.settings.cRepeats, MemcpyCache::Hot);
+    PrintMemcpy(name, VideoImageBytes(shape), options.settings.cRepeats, MemcpyCache::Cold);
 
-    const double usCopy = PrintMemcpy(name, cbImage, options.settings.cRepeats, MemcpyCache::Hot);
-    const double usColdCopy = PrintMemcpy(name, cbImage, options.settings.cRepeats, MemcpyCache::Cold);
-
-    std::map<BenchConfig, BenchFigures> rows;
-    bool ok = true;
+    std::vector<ConfigRuns> all;
     for (BenchConfig config : options.configs)
     {
-        const BenchFigures figures = MeasureConfig(config, mt, options.settings);
-        const auto base = rows.find(BenchConfig::NullRenderer);
-        const double usNull = base != rows.end() && SUCCEEDED(base->second.hr) ? base->second.usPerFrame : 0;
-        PrintRow(name, DescriptionOf(config), figures, config == BenchConfig::NullRenderer ? 0 : usNull);
-        std::fflush(stdout);
-        rows[config] = figures;
-        ok = ok && SUCCEEDED(figures.hr);
+        ConfigRuns runs;
+        runs.config = config;
+        all.push_back(runs);
     }
-    PrintSummary(rows, usCopy, usColdCopy);
+    StreamInTurn(options.settings, mt, pTrip, all);
+    bool ok = true;
+    for (const ConfigRuns &runs : all)
+    {
+        PrintRuns(name, runs);
+        ok = ok && SUCCEEDED(runs.hr);
+    }
     std::printf("\n");
+    CollectRatios(name, all, pRatios);
+    if (bFirst)
+        CheckMemory(options, mt, pTrip, name, all);
+    std::fflush(stdout);
     return ok;
 }
 }
@@ -170,11 +246,17 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "zntbench: %s\n%s", error.c_str(), BenchUsage());
         return 2;
     }
+    const bool bCounting = CountAllocations();
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    PrintHeader(options, MeasureThreadHopMicros(kHops, options.settings.cRepeats));
+    PrintHeader(options, bCounting);
     bool ok = true;
-    for (const BenchFormat &format : options.formats)
-        ok = RunFormat(options, format) && ok;
+    {
+        CRoundTrip trip;   // on this thread, which pumps while the graphs stream
+        std::vector<RatioRow> ratios;
+        for (size_t i = 0; i < options.formats.size(); ++i)
+            ok = RunFormat(options, options.formats[i], i == 0, &trip, &ratios) && ok;
+        PrintRatios(ratios);
+    }
     CoUninitialize();
     if (!ok)
         std::fprintf(stderr, "zntbench: some configurations failed\n");

@@ -1,8 +1,6 @@
 #include "bench/reference_figures.h"
 
 #include "baseclasses/amevent.h"
-#include "baseclasses/unique_handle.h"
-#include "harness/message_pump.h"
 
 #include <algorithm>
 #include <atomic>
@@ -12,8 +10,6 @@
 
 namespace
 {
-constexpr UINT WM_BENCH_HOP = WM_APP + 1;
-constexpr char kHopWindowClass[] = "ZNTBench hop window";
 constexpr size_t kBytesPerRound = 64u << 20;
 constexpr size_t kColdBytes = 128u << 20;   // several times any last level cache here
 std::atomic<unsigned> g_copySink{0};
@@ -23,16 +19,6 @@ LONGLONG Now()
     LARGE_INTEGER t;
     QueryPerformanceCounter(&t);
     return t.QuadPart;
-}
-
-LRESULT CALLBACK HopWndProc(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lParam)
-{
-    if (uMsg == WM_BENCH_HOP)
-    {
-        SetEvent(reinterpret_cast<HANDLE>(lParam));
-        return 0;
-    }
-    return DefWindowProcA(hwnd, uMsg, wParam, lParam);
 }
 }
 
@@ -94,54 +80,14 @@ double MeasureMemcpyMicros(size_t cb, long cRepeats, MemcpyCache cache)
     return Median(rounds);
 }
 
-double MeasureThreadHopMicros(long cHops, long cRepeats)
+double MeasureKernelCallMicros(long cRounds)
 {
-    const HINSTANCE hInstance = GetModuleHandleA(nullptr);
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = HopWndProc;
-    wc.hInstance = hInstance;
-    wc.lpszClassName = kHopWindowClass;
-    RegisterClassA(&wc);   // a second registration fails harmlessly
-    UniqueWindow window(CreateWindowExA(0, kHopWindowClass, "", 0, CW_USEDEFAULT, CW_USEDEFAULT,
-                                        CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, hInstance, nullptr));
-    CAMEvent handled;
-    if (!window || !handled)
+    CAMEvent event(TRUE);
+    if (!event)
         return -1;
-    std::vector<double> rounds;
-    for (long r = 0; r < cRepeats; ++r)
-    {
-        double micros = -1;
-        RunWhilePumping([&] {
-            const LONGLONG start = Now();
-            for (long i = 0; i < cHops; ++i)
-            {
-                PostMessageA(window.Get(), WM_BENCH_HOP, 0, reinterpret_cast<LPARAM>(handled.Handle()));
-                if (!handled.Wait(1000))
-                    return;
-            }
-            micros = static_cast<double>(Now() - start) * MicrosPerTick() / cHops;
-        });
-        if (micros < 0)
-            return -1;
-        rounds.push_back(micros);
-    }
-    return Median(rounds);
-}
-
-double MeasureEventMicros(long cRounds)
-{
-    CAMEvent idle(TRUE);
-    if (!idle)
-        return -1;
-    idle.Set();
     const LONGLONG start = Now();
     for (long i = 0; i < cRounds; ++i)
-    {
-        if (!idle.Check())
-            return -1;
-        idle.Reset();
-        idle.Set();
-    }
+        event.Set();
     return static_cast<double>(Now() - start) * MicrosPerTick() / cRounds;
 }
 

@@ -1,7 +1,6 @@
 // Figures of the machine itself, printed beside the graphs' figures: the speed of one memcpy of a
-// frame, the round trip of a message posted to a thread that pumps (what a posted callback costs
-// at the least), the cost of the event operations around each callback call and the timer's own
-// cost. Run on the main thread.
+// frame, the cost of one kernel call (what each extra event operation on a frame's path costs) and
+// the timer's own cost. Run on the main thread.
 #pragma once
 
 #include <windows.h>
@@ -17,12 +16,9 @@ enum class MemcpyCache
 
 // Median microseconds per memcpy of cb bytes, over cRepeats rounds; negative without the memory.
 double MeasureMemcpyMicros(size_t cb, long cRepeats, MemcpyCache cache);
-// Median microseconds for a thread to post a message to this thread's window and see it handled;
-// a negative value when the window could not be made.
-double MeasureThreadHopMicros(long cHops, long cRepeats);
-// Microseconds for a zero-timeout wait on a manual-reset event, its reset and its set: the signal a
-// callback call is guarded with, on either path; negative when no event could be made.
-double MeasureEventMicros(long cRounds);
+// Microseconds for one SetEvent, a kernel call (a server round trip under Wine); negative when no
+// event could be made.
+double MeasureKernelCallMicros(long cRounds);
 // Microseconds of two QueryPerformanceCounter readings.
 double MeasureTimerMicros();
 // Microseconds per QueryPerformanceCounter tick.

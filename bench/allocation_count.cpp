@@ -1,0 +1,205 @@
+#include "bench/allocation_count.h"
+
+#include <objbase.h>
+#include <oleauto.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
+
+namespace
+{
+std::atomic<LONGLONG> g_cAllocations{0};
+
+void Count()
+{
+    g_cAllocations.fetch_add(1, std::memory_order_relaxed);
+}
+
+// The allocators' real entry points, read from the import slots they are taken from. operator new
+// comes through malloc.
+decltype(&malloc) g_pMalloc;
+decltype(&calloc) g_pCalloc;
+decltype(&realloc) g_pRealloc;
+decltype(&HeapAlloc) g_pHeapAlloc;
+decltype(&HeapReAlloc) g_pHeapReAlloc;
+decltype(&GlobalAlloc) g_pGlobalAlloc;
+decltype(&LocalAlloc) g_pLocalAlloc;
+decltype(&VirtualAlloc) g_pVirtualAlloc;
+decltype(&CoTaskMemAlloc) g_pCoTaskMemAlloc;
+decltype(&CoTaskMemRealloc) g_pCoTaskMemRealloc;
+decltype(&SysAllocString) g_pSysAllocString;
+decltype(&SysAllocStringLen) g_pSysAllocStringLen;
+
+void *__cdecl CountedMalloc(size_t cb)
+{
+    Count();
+    return g_pMalloc(cb);
+}
+void *__cdecl CountedCalloc(size_t n, size_t cb)
+{
+    Count();
+    return g_pCalloc(n, cb);
+}
+void *__cdecl CountedRealloc(void *p, size_t cb)
+{
+    Count();
+    return g_pRealloc(p, cb);
+}
+LPVOID WINAPI CountedHeapAlloc(HANDLE hHeap, DWORD dwFlags, SIZE_T cb)
+{
+    Count();
+    return g_pHeapAlloc(hHeap, dwFlags, cb);
+}
+LPVOID WINAPI CountedHeapReAlloc(HANDLE hHeap, DWORD dwFlags, LPVOID p, SIZE_T cb)
+{
+    Count();
+    return g_pHeapReAlloc(hHeap, dwFlags, p, cb);
+}
+HGLOBAL WINAPI CountedGlobalAlloc(UINT uFlags, SIZE_T cb)
+{
+    Count();
+    return g_pGlobalAlloc(uFlags, cb);
+}
+HLOCAL WINAPI CountedLocalAlloc(UINT uFlags, SIZE_T cb)
+{
+    Count();
+    return g_pLocalAlloc(uFlags, cb);
+}
+LPVOID WINAPI CountedVirtualAlloc(LPVOID p, SIZE_T cb, DWORD dwType, DWORD dwProtect)
+{
+    Count();
+    return g_pVirtualAlloc(p, cb, dwType, dwProtect);
+}
+LPVOID WINAPI CountedCoTaskMemAlloc(SIZE_T cb)
+{
+    Count();
+    return g_pCoTaskMemAlloc(cb);
+}
+LPVOID WINAPI CountedCoTaskMemRealloc(LPVOID p, SIZE_T cb)
+{
+    Count();
+    return g_pCoTaskMemRealloc(p, cb);
+}
+BSTR WINAPI CountedSysAllocString(const OLECHAR *psz)
+{
+    Count();
+    return g_pSysAllocString(psz);
+}
+BSTR WINAPI CountedSysAllocStringLen(const OLECHAR *pch, UINT cch)
+{
+    Count();
+    return g_pSysAllocStringLen(pch, cch);
+}
+
+struct Redirect
+{
+    const char *name;
+    void *pReplacement;
+    void **ppOriginal;
+};
+
+template <class F>
+Redirect RedirectOf(const char *name, F replacement, F *pOriginal)
+{
+    return {name, reinterpret_cast<void *>(replacement), reinterpret_cast<void **>(pOriginal)};
+}
+
+bool Retarget(ULONG_PTR *pSlot, void *pTarget)
+{
+    DWORD oldProtect = 0;
+    if (!VirtualProtect(pSlot, sizeof(*pSlot), PAGE_READWRITE, &oldProtect))
+        return false;
+    *pSlot = reinterpret_cast<ULONG_PTR>(pTarget);
+    VirtualProtect(pSlot, sizeof(*pSlot), oldProtect, &oldProtect);
+    return true;
+}
+
+// One import slot of the module, taken from the DLL that exported `name`. A name imported from two
+// DLLs is redirected only where it leads to the first one's entry (memory of one runtime is never
+// handed to another's).
+bool RedirectSlot(const char *name, ULONG_PTR *pSlot, const Redirect &redirect)
+{
+    if (std::strcmp(name, redirect.name) != 0)
+        return false;
+    void *pCurrent = reinterpret_cast<void *>(*pSlot);
+    if (*redirect.ppOriginal != nullptr && *redirect.ppOriginal != pCurrent)
+        return false;
+    *redirect.ppOriginal = pCurrent;
+    return Retarget(pSlot, redirect.pReplacement);
+}
+
+int RedirectImports(HMODULE hModule, const Redirect *pRedirects, size_t cRedirects)
+{
+    auto *base = reinterpret_cast<BYTE *>(hModule);
+    const auto *dos = reinterpret_cast<const IMAGE_DOS_HEADER *>(base);
+    const auto *nt = reinterpret_cast<const IMAGE_NT_HEADERS *>(base + dos->e_lfanew);
+    const IMAGE_DATA_DIRECTORY &imports = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+    if (imports.VirtualAddress == 0)
+        return 0;
+    int cRedirected = 0;
+    for (auto *pDll = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR *>(base + imports.VirtualAddress);
+         pDll->Name != 0; ++pDll)
+    {
+        // Without the lookup table the slots cannot be told apart by name.
+        if (pDll->OriginalFirstThunk == 0)
+            continue;
+        auto *pNames = reinterpret_cast<const IMAGE_THUNK_DATA *>(base + pDll->OriginalFirstThunk);
+        auto *pSlots = reinterpret_cast<IMAGE_THUNK_DATA *>(base + pDll->FirstThunk);
+        for (; pNames->u1.AddressOfData != 0; ++pNames, ++pSlots)
+        {
+            if (IMAGE_SNAP_BY_ORDINAL(pNames->u1.Ordinal))
+                continue;
+            const auto *pByName =
+                reinterpret_cast<const IMAGE_IMPORT_BY_NAME *>(base + pNames->u1.AddressOfData);
+            const char *name = reinterpret_cast<const char *>(pByName->Name);
+            for (size_t i = 0; i < cRedirects; ++i)
+                cRedirected += RedirectSlot(name, &pSlots->u1.Function, pRedirects[i]) ? 1 : 0;
+        }
+    }
+    return cRedirected;
+}
+}
+
+bool CountAllocations()
+{
+    static const bool s_bCounting = [] {
+        const Redirect redirects[] = {
+            RedirectOf("malloc", &CountedMalloc, &g_pMalloc),
+            RedirectOf("calloc", &CountedCalloc, &g_pCalloc),
+            RedirectOf("realloc", &CountedRealloc, &g_pRealloc),
+            RedirectOf("HeapAlloc", &CountedHeapAlloc, &g_pHeapAlloc),
+            RedirectOf("HeapReAlloc", &CountedHeapReAlloc, &g_pHeapReAlloc),
+            RedirectOf("GlobalAlloc", &CountedGlobalAlloc, &g_pGlobalAlloc),
+            RedirectOf("LocalAlloc", &CountedLocalAlloc, &g_pLocalAlloc),
+            RedirectOf("VirtualAlloc", &CountedVirtualAlloc, &g_pVirtualAlloc),
+            RedirectOf("CoTaskMemAlloc", &CountedCoTaskMemAlloc, &g_pCoTaskMemAlloc),
+            RedirectOf("CoTaskMemRealloc", &CountedCoTaskMemRealloc, &g_pCoTaskMemRealloc),
+            RedirectOf("SysAllocString", &CountedSysAllocString, &g_pSysAllocString),
+            RedirectOf("SysAllocStringLen", &CountedSysAllocStringLen, &g_pSysAllocStringLen),
+        };
+        return RedirectImports(GetModuleHandleA(nullptr), redirects, std::size(redirects)) > 0;
+    }();
+    return s_bCounting;
+}
+
+LONGLONG AllocationCount()
+{
+    return g_cAllocations.load(std::memory_order_relaxed);
+}
+
+SIZE_T PrivateBytes()
+{
+    // Committed memory of the process's own, region by region: the system's private-usage counter is
+    // not kept under Wine.
+    SIZE_T cb = 0;
+    MEMORY_BASIC_INFORMATION info{};
+    for (const BYTE *p = nullptr; VirtualQuery(p, &info, sizeof(info)) == sizeof(info);
+         p = static_cast<const BYTE *>(info.BaseAddress) + info.RegionSize)
+    {
+        if (info.State == MEM_COMMIT && info.Type == MEM_PRIVATE)
+            cb += info.RegionSize;
+    }
+    return cb;
+}
