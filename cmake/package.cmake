@@ -45,11 +45,18 @@ foreach(i RANGE 0 ${last} 2)
     endif()
     configure_file("${from}" "${stage}/${name}" COPYONLY)
     list(APPEND ZNT_PACKAGE_FILES "${name}")
+    if(name STREQUAL "ZNTCalBk2.dll")
+        set(module_source "${from}")
+    endif()
 endforeach()
 
 # The build keeps debug information in the module (RelWithDebInfo); users get it without.
 if(STRIP)
-    execute_process(COMMAND "${STRIP}" --strip-debug "${stage}/ZNTCalBk2.dll" RESULT_VARIABLE rc)
+    # strip stamps the module with the time it runs unless SOURCE_DATE_EPOCH says otherwise: the
+    # build's own time keeps the package the same however often it is made.
+    file(TIMESTAMP "${module_source}" epoch "%s" UTC)
+    execute_process(COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${epoch}
+                            "${STRIP}" --strip-debug "${stage}/ZNTCalBk2.dll" RESULT_VARIABLE rc)
     if(NOT rc EQUAL 0)
         message(FATAL_ERROR "package: ${STRIP} failed on the module (${rc})")
     endif()

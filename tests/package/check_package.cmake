@@ -33,7 +33,9 @@ if(STRIP)
     # The package strips its module: compare with the build's, stripped the same way.
     set(module ${WORK_DIR}/stripped/ZNTCalBk2.dll)
     configure_file(${DLL} ${module} COPYONLY)
-    execute_process(COMMAND "${STRIP}" --strip-debug "${module}" RESULT_VARIABLE rc)
+    file(TIMESTAMP ${DLL} epoch "%s" UTC)   # the stamp the package's strip gives the module
+    execute_process(COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${epoch}
+                            "${STRIP}" --strip-debug "${module}" RESULT_VARIABLE rc)
     if(NOT rc EQUAL 0)
         fail("${STRIP} failed on ${module} (${rc})")
     endif()
