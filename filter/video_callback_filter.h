@@ -87,6 +87,7 @@ private:
     // Puts m_OutputPalette into a copy of the input type, sets it on the output pin and rebuilds
     // the connections downstream; says so in a message box when that is refused or fails.
     void ApplyOutputPalette();
+    HRESULT SetOutputConnectionType(CBasePin *pOutput, const CMediaType &mt);
 
     HRESULT CreatePins(std::unique_ptr<CTransformInputPin> &pInput,
                        std::unique_ptr<CTransformOutputPin> &pOutput) override;

@@ -39,6 +39,13 @@ void CVideoCallbackFilter::GetOutputPalette(RGBQUAD *pEntries, DWORD cEntries)
     std::copy_n(m_OutputPalette, std::min<DWORD>(cEntries, std::size(m_OutputPalette)), pEntries);
 }
 
+HRESULT CVideoCallbackFilter::SetOutputConnectionType(CBasePin *pOutput, const CMediaType &mt)
+{
+    // The pin frees its old type: under the filter lock, as every other reader and writer of it.
+    CAutoLock lock(&m_csFilter);
+    return pOutput->SetMediaType(&mt);
+}
+
 void CVideoCallbackFilter::ApplyOutputPalette()
 {
     CMediaType saveType;
@@ -56,13 +63,13 @@ void CVideoCallbackFilter::ApplyOutputPalette()
     // The pin passes the type to SetMediaType for the output, which refuses one that is not the
     // input's own type (for 8 bits the compared part holds the palette entries in use).
     if (SUCCEEDED(hr))
-        hr = pOutput->SetMediaType(&newType);
+        hr = SetOutputConnectionType(pOutput, newType);
     if (FAILED(hr))
     {
         // Paused or running, the pin and the filter keep the new type and nothing is said.
         if (IsStopped())
         {
-            pOutput->SetMediaType(&saveType);
+            SetOutputConnectionType(pOutput, saveType);
             ShowMessageBox(nullptr, "The down stream filter refused the change.", "Fail", MB_OK | MB_TASKMODAL);
         }
         return;
@@ -74,6 +81,6 @@ void CVideoCallbackFilter::ApplyOutputPalette()
     if (FAILED(m_Common.ReconnectDownstream(graph.Get(), pOutput, &newType)))
     {
         ShowMessageBox(nullptr, "The requested change has failed", "Error", MB_OK | MB_TASKMODAL);
-        pOutput->SetMediaType(&saveType);
+        SetOutputConnectionType(pOutput, saveType);
     }
 }
