@@ -74,7 +74,9 @@ TEST_P(HelpListElement, CopiesUpToTheNextSeparator) {
     WorkString out;
     EXPECT_EQ(GetListElement(GetParam().list, GetParam().index, ';', out.Get()), GetParam().result);
     if (GetParam().result == 0)
+    {
         EXPECT_STREQ(out.Get(), GetParam().element);
+    }
     EXPECT_TRUE(out.TailIntact());
 }
 INSTANTIATE_TEST_SUITE_P(All, HelpListElement, testing::ValuesIn(kElements), CaseName<ElementCase>);
@@ -165,7 +167,9 @@ TEST_P(HelpPageNameLength, RefusesWhatDoesNotFit) {
     EXPECT_EQ(GetHelpPageFileName(name.c_str(), out.Get(), FALSE), GetParam().result);
     EXPECT_TRUE(out.TailIntact());
     if (GetParam().result == 0)
+    {
         EXPECT_EQ(std::strlen(out.Get()), GetParam().letters + 4);
+    }
 }
 INSTANTIATE_TEST_SUITE_P(All, HelpPageNameLength, testing::ValuesIn(kLengths), CaseName<LengthCase>);
 
