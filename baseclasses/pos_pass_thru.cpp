@@ -5,6 +5,7 @@
 
 namespace
 {
+// clang-format off: a table laid out by hand
 const QiEntry kPassThruInterfaces[] = {
     QiEntryOf<CPosPassThru, IMediaSeeking>(),
     // The platform headers give IMediaPosition no __uuidof.
@@ -12,6 +13,7 @@ const QiEntry kPassThruInterfaces[] = {
      [](void *self) -> IUnknown * { return static_cast<IMediaPosition *>(static_cast<CPosPassThru *>(self)); }},
     QiEntryOf<CPosPassThru, IDispatch, IMediaPosition>(),
 };
+// clang-format on
 }
 
 CPosPassThru::CPosPassThru(LPCSTR pName, IUnknown *pUnkOuter, IPin *pInputPin)

@@ -16,6 +16,7 @@ namespace
 constexpr wchar_t kFilterName[] = L"ZANT Video Callback Filter (2.0)";
 }
 
+// clang-format off: a table laid out by hand
 const QiEntry CVideoCallbackFilter::s_qiTable[] = {
     QiEntryOf<CVideoCallbackFilter, IZNXFilterName>(),
     QiEntryOf<CVideoCallbackFilter, ISpecifyPropertyPages>(),
@@ -38,6 +39,7 @@ const QiEntry CVideoCallbackFilter::s_qiTable[] = {
          return static_cast<IZNXCommon1 *>(&static_cast<CVideoCallbackFilter *>(self)->m_Information);
      }},
 };
+// clang-format on
 
 CUnknown *WINAPI CVideoCallbackFilter::CreateInstance(LPUNKNOWN pUnk, HRESULT *phr)
 {

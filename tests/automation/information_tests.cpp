@@ -35,6 +35,7 @@ HRESULT BoolMember(HRESULT (STDMETHODCALLTYPE IZNXCommon::*member)(LONG, VARIANT
 
 #define ZNX_MEMBER(member) [](IZNXCommon *p, LONG n, LONG *v) { return p->member(n, v); }
 
+// clang-format off: a table laid out by hand
 const MemberCase kMembers[] = {
     {"InWidth", ZNX_MEMBER(get_InWidth), S_OK, -1, 32},
     {"InHeight", ZNX_MEMBER(get_InHeight), S_OK, -1, -16},   // top-down: negative
@@ -63,6 +64,7 @@ const MemberCase kMembers[] = {
      },
      S_OK, VARIANT_TRUE, VARIANT_FALSE},
 };
+// clang-format on
 
 class Information : public CallbackGraph, public testing::WithParamInterface<MemberCase>
 {

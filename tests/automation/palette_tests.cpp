@@ -90,6 +90,7 @@ PaletteVariant LockedTimes(ULONG cLocks)
     return palette;
 }
 
+// clang-format off: a table laid out by hand
 const TransferCase kTransfers[] = {
     {"NoBytes", [] { return PaletteVariant(0); }, S_OK, 0},
     {"SixBytes", [] { return PaletteVariant(6); }, S_OK, 1},
@@ -133,6 +134,7 @@ const TransferCase kTransfers[] = {
     // The platform allows 65535 locks; one more cannot be taken.
     {"CannotBeLockedAgain", [] { return LockedTimes(0xFFFF); }, E_UNEXPECTED, 0},
 };
+// clang-format on
 
 class PaletteTransfer : public Palettes, public testing::WithParamInterface<TransferCase>
 {

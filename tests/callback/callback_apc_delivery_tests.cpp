@@ -52,6 +52,17 @@ class DeliveryOnEachPath : public ApcFixture, public testing::WithParamInterface
 {
 };
 
+std::string DeliveryName(const testing::TestParamInfo<std::tuple<Path, DeliveryCase>> &info)
+{
+    return std::string(std::get<0>(info.param) == Path::Direct ? "Direct" : "Posted") + std::get<1>(info.param).name;
+}
+
+// A window procedure that refuses every window: the marshaller then finds its class but gets no window.
+LRESULT CALLBACK RefusingWndProc(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lParam)
+{
+    return uMsg == WM_NCCREATE ? FALSE : DefWindowProcA(hwnd, uMsg, wParam, lParam);
+}
+
 TEST_P(DeliveryOnEachPath, ResultArgumentsThreadAndStartTime) {
     const auto &[path, row] = GetParam();
     auto callback = CTestCallback::Create(Answering(row.hrCallback));
@@ -88,11 +99,6 @@ TEST_P(DeliveryOnEachPath, ResultArgumentsThreadAndStartTime) {
     }
     EXPECT_EQ(rtLast.load(), row.timeWritten ? kSampleStart : kEarlierStart);
     EXPECT_EQ(sample.References(), 1);
-}
-
-std::string DeliveryName(const testing::TestParamInfo<std::tuple<Path, DeliveryCase>> &info)
-{
-    return std::string(std::get<0>(info.param) == Path::Direct ? "Direct" : "Posted") + std::get<1>(info.param).name;
 }
 
 INSTANTIATE_TEST_SUITE_P(All, DeliveryOnEachPath,
@@ -183,12 +189,6 @@ TEST_F(ApcDelivery, OwnerThatDoesNotPumpDropsUntilItDispatches) {
     EXPECT_EQ(hrNext, VDCALBK_ERR_DELIVERLASTFRAME);
     EXPECT_EQ(callback->LastArgs(), ExpectedArgs(next));
     EXPECT_EQ(pApc->Release(), 0);
-}
-
-// A window procedure that refuses every window: the marshaller then finds its class but gets no window.
-LRESULT CALLBACK RefusingWndProc(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lParam)
-{
-    return uMsg == WM_NCCREATE ? FALSE : DefWindowProcA(hwnd, uMsg, wParam, lParam);
 }
 
 TEST_F(ApcDelivery, WithoutAWindowEveryCallDrops) {

@@ -32,6 +32,7 @@ struct OutputTypeCase
     bool accepted;
 };
 
+// clang-format off: a table laid out by hand
 const OutputTypeCase kOutputTypes[] = {
     {"Identical", [](CMediaType &) {}, true},
     {"OtherSampleSize", [](CMediaType &mt) { mt.lSampleSize += 100; }, true},
@@ -50,6 +51,7 @@ const OutputTypeCase kOutputTypes[] = {
     {"OppositeHeight", [](CMediaType &mt) { VideoInfo(mt).bmiHeader.biHeight *= -1; }, false},
     {"OtherSubtype", [](CMediaType &mt) { mt.subtype = MEDIASUBTYPE_RGB32; }, false},
 };
+// clang-format on
 
 class OutputTypes : public CallbackGraph, public testing::WithParamInterface<OutputTypeCase>
 {

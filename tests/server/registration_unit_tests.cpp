@@ -86,6 +86,25 @@ void ExpectServerKeys(const std::wstring &clsid, const wchar_t *pName)
               L"Both");
 }
 
+// Runs body on a new thread that starts in the given apartment (or none) and reports what
+// CoInitializeEx answers afterwards, which tells whether registration left the apartment as it was.
+HRESULT RegisterOnThread(DWORD dwInitFlags, bool bInitialise, HRESULT *phrAfter)
+{
+    HRESULT hr = E_FAIL;
+    std::thread thread([&] {
+        if (bInitialise)
+            CoInitializeEx(nullptr, dwInitFlags);
+        hr = AMovieDllRegisterServer2(TRUE);
+        *phrAfter = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+        if (SUCCEEDED(*phrAfter))
+            CoUninitialize();
+        if (bInitialise)
+            CoUninitialize();
+    });
+    thread.join();
+    return hr;
+}
+
 TEST_F(SetupRegistration, WithoutFilterMapper2TheOldMapperGetsEveryPinAndType) {
     UseMapper1();
     ASSERT_EQ(AMovieDllRegisterServer2(TRUE), S_OK);
@@ -199,25 +218,6 @@ TEST_F(SetupRegistration, RealOldMapperListsAndDropsTheFilter) {
     EXPECT_TRUE(KeyExists(HKEY_CLASSES_ROOT, L"Filter\\" + kFilter));
     EXPECT_EQ(AMovieDllRegisterServer2(FALSE), S_OK);
     EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, L"Filter\\" + kFilter));
-}
-
-// Runs body on a new thread that starts in the given apartment (or none) and reports what
-// CoInitializeEx answers afterwards, which tells whether registration left the apartment as it was.
-HRESULT RegisterOnThread(DWORD dwInitFlags, bool bInitialise, HRESULT *phrAfter)
-{
-    HRESULT hr = E_FAIL;
-    std::thread thread([&] {
-        if (bInitialise)
-            CoInitializeEx(nullptr, dwInitFlags);
-        hr = AMovieDllRegisterServer2(TRUE);
-        *phrAfter = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-        if (SUCCEEDED(*phrAfter))
-            CoUninitialize();
-        if (bInitialise)
-            CoUninitialize();
-    });
-    thread.join();
-    return hr;
 }
 
 TEST_F(SetupRegistration, ThreadWithoutComGetsItForTheMapperOnly) {
