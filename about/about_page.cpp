@@ -23,8 +23,8 @@ constexpr COLORREF kLinkColour = RGB(0, 0, 230);
 
 bool IsUnreserved(unsigned char c)
 {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-           c == '_' || c == '~';
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '.' || c == '_' || c == '~';
 }
 
 // The filter's display name in the ANSI code page; false when there is none or it does not fit.
@@ -72,9 +72,7 @@ CUnknown *WINAPI CAboutPage::CreateInstance(LPUNKNOWN pUnk, HRESULT *phr)
     return pPage;
 }
 
-CAboutPage::CAboutPage(LPUNKNOWN pUnk) : CBasePropertyPage("About", pUnk, IDD_ABOUT, IDS_ABOUT_TITLE)
-{
-}
+CAboutPage::CAboutPage(LPUNKNOWN pUnk) : CBasePropertyPage("About", pUnk, IDD_ABOUT, IDS_ABOUT_TITLE) {}
 
 STDMETHODIMP CAboutPage::GetPageInfo(LPPROPPAGEINFO pPageInfo)
 {

@@ -46,8 +46,8 @@ bool ReadHelpPath(char (&list)[kHelpPathBytes + 1])
     UniqueRegKey key(hKey);
     DWORD cb = kHelpPathBytes;
     // Any value type; what is read stays terminated by the spare byte.
-    return RegQueryValueExA(key.Get(), kHelpPathValue, nullptr, nullptr, reinterpret_cast<BYTE *>(list), &cb) ==
-           ERROR_SUCCESS;
+    return RegQueryValueExA(key.Get(), kHelpPathValue, nullptr, nullptr, reinterpret_cast<BYTE *>(list),
+                            &cb) == ERROR_SUCCESS;
 }
 
 // Opens directory + file when it exists; a candidate that would not fit is not looked for.

@@ -108,7 +108,8 @@ int GetHelpPageFileName(const char *pszName, char *pszOut, BOOL bUiPage)
 bool JoinWorkString(char *pszOut, const char *pszFirst, const char *pszSecond, const char *pszThird)
 {
     if (SUCCEEDED(StringCchCopyA(pszOut, MAX_PATH, pszFirst)) &&
-        SUCCEEDED(StringCchCatA(pszOut, MAX_PATH, pszSecond)) && SUCCEEDED(StringCchCatA(pszOut, MAX_PATH, pszThird)))
+        SUCCEEDED(StringCchCatA(pszOut, MAX_PATH, pszSecond)) &&
+        SUCCEEDED(StringCchCatA(pszOut, MAX_PATH, pszThird)))
         return true;
     pszOut[0] = '\0';
     return false;

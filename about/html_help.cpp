@@ -38,7 +38,8 @@ HtmlHelpFn LoadHtmlHelp()
         return s_pfnLoaded;
     HMODULE hModule = LoadHtmlHelpControl();
     if (hModule != nullptr)
-        s_pfnLoaded = reinterpret_cast<HtmlHelpFn>(reinterpret_cast<void *>(GetProcAddress(hModule, "HtmlHelpA")));
+        s_pfnLoaded =
+            reinterpret_cast<HtmlHelpFn>(reinterpret_cast<void *>(GetProcAddress(hModule, "HtmlHelpA")));
     if (s_pfnLoaded == nullptr)
     {
         if (hModule != nullptr)

@@ -4,8 +4,8 @@
 
 #include <windows.h>
 
-using ShellExecuteFn = HINSTANCE(WINAPI *)(HWND hwnd, LPCSTR pszOperation, LPCSTR pszFile, LPCSTR pszParameters,
-                                           LPCSTR pszDirectory, INT nShowCmd);
+using ShellExecuteFn = HINSTANCE(WINAPI *)(HWND hwnd, LPCSTR pszOperation, LPCSTR pszFile,
+                                           LPCSTR pszParameters, LPCSTR pszDirectory, INT nShowCmd);
 
 // Replaces ShellExecuteA (null restores it); returns the previous function.
 ShellExecuteFn SetShellExecuteFn(ShellExecuteFn pfnShellExecute);

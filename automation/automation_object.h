@@ -44,7 +44,10 @@ public:
 
 protected:
     // riidTypeInfo: the interface whose type information IDispatch uses.
-    CAutomationObject(IVideoFilterOwner &owner, REFIID riidTypeInfo) : m_owner(owner), m_dispatch(riidTypeInfo) {}
+    CAutomationObject(IVideoFilterOwner &owner, REFIID riidTypeInfo)
+        : m_owner(owner), m_dispatch(riidTypeInfo)
+    {
+    }
     ~CAutomationObject() = default;
 
     IVideoFilterOwner &m_owner;   // the filter; outlives this object

@@ -17,9 +17,7 @@ HRESULT LoadTypeInfoFromModule(REFIID riid, ITypeInfo **ppTInfo)
 }
 } // namespace
 
-CDispatchHelper::CDispatchHelper(REFIID riidInterface) : m_iid(riidInterface)
-{
-}
+CDispatchHelper::CDispatchHelper(REFIID riidInterface) : m_iid(riidInterface) {}
 
 CDispatchHelper::~CDispatchHelper()
 {

@@ -26,7 +26,8 @@ void ReleaseCounted(T *&p, BYTE &count)
 HRESULT StopGraph(IGraphBuilder *pGraph, bool *pRestart)
 {
     ComPtr<IMediaControl> control;
-    RETURN_HR_IF(E_NOINTERFACE, FAILED(pGraph->QueryInterface(IID_IMediaControl, control.PutVoid())) || !control);
+    RETURN_HR_IF(E_NOINTERFACE,
+                 FAILED(pGraph->QueryInterface(IID_IMediaControl, control.PutVoid())) || !control);
     // Only the state counts, not the result code (an intermediate state is still a state).
     OAFilterState state = State_Stopped;
     control->GetState(kStateTimeout, &state);

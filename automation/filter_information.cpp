@@ -28,9 +28,7 @@ LONG BitsOf(const BITMAPINFOHEADER &bmi)
 }
 } // namespace
 
-CFilterInformation::CFilterInformation(IVideoFilterOwner &owner) : CAutomationObject(owner, IID_IZNXCommon)
-{
-}
+CFilterInformation::CFilterInformation(IVideoFilterOwner &owner) : CAutomationObject(owner, IID_IZNXCommon) {}
 
 CFilterInformation::~CFilterInformation() = default;
 
@@ -155,7 +153,8 @@ STDMETHODIMP CFilterInformation::get_OutputPinStreamType(LONG nPinIndex, LONG *p
     return get_InputPinStreamType(nPinIndex, pVal);
 }
 
-HRESULT CFilterInformation::HeaderValue(LONG nPinIndex, PIN_DIRECTION direction, HeaderField field, LONG *pVal)
+HRESULT CFilterInformation::HeaderValue(LONG nPinIndex, PIN_DIRECTION direction, HeaderField field,
+                                        LONG *pVal)
 {
     RETURN_IF_FAILED(CheckPinIndex(nPinIndex));
     RETURN_HR_IF(E_POINTER, pVal == nullptr);

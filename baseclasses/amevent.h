@@ -6,7 +6,8 @@
 class CAMEvent
 {
 public:
-    explicit CAMEvent(BOOL fManualReset = FALSE) : m_hEvent(CreateEventA(nullptr, fManualReset, FALSE, nullptr))
+    explicit CAMEvent(BOOL fManualReset = FALSE)
+        : m_hEvent(CreateEventA(nullptr, fManualReset, FALSE, nullptr))
     {
     }
     CAMEvent(const CAMEvent &) = delete;
@@ -17,7 +18,10 @@ public:
     void Set() { SetEvent(m_hEvent.Get()); }
     void Reset() { ResetEvent(m_hEvent.Get()); }
     // True when the event was (or became) signalled within dwTimeout milliseconds.
-    bool Wait(DWORD dwTimeout = INFINITE) { return WaitForSingleObject(m_hEvent.Get(), dwTimeout) == WAIT_OBJECT_0; }
+    bool Wait(DWORD dwTimeout = INFINITE)
+    {
+        return WaitForSingleObject(m_hEvent.Get(), dwTimeout) == WAIT_OBJECT_0;
+    }
     bool Check() { return Wait(0); }
 
 private:

@@ -36,7 +36,7 @@ bool IsPlainRefusal(HRESULT hr)
 {
     return hr == E_FAIL || hr == E_INVALIDARG || hr == VFW_E_TYPE_NOT_ACCEPTED || hr == S_FALSE;
 }
-}
+}   // namespace
 
 CBasePin::CBasePin(LPCSTR pObjectName, CBaseFilter *pFilter, CCritSec *pLock, HRESULT *, LPCWSTR pName,
                    PIN_DIRECTION dir, LPCWSTR pId)

@@ -14,7 +14,7 @@ struct AMOVIESETUP_FILTER;
 // Returns the new object's non-delegating unknown, or null; may store a failure in *phr.
 typedef CUnknown *(WINAPI *LPFNNewCOMObject)(LPUNKNOWN pUnkOuter, HRESULT *phr);
 // Called with TRUE at process attach and FALSE at process detach.
-typedef void (WINAPI *LPFNInitRoutine)(BOOL bLoading, const CLSID *rclsid);
+typedef void(WINAPI *LPFNInitRoutine)(BOOL bLoading, const CLSID *rclsid);
 
 class CFactoryTemplate
 {

@@ -94,13 +94,13 @@ HRESULT RegisterPins(IFilterMapper *pMapper, const AMOVIESETUP_FILTER &setup)
     {
         const AMOVIESETUP_PIN &pin = setup.lpPin[i];
         const CLSID connectsTo = pin.clsConnectsToFilter != nullptr ? *pin.clsConnectsToFilter : CLSID_NULL;
-        RETURN_IF_FAILED(pMapper->RegisterPin(*setup.clsID, pin.strName, pin.bRendered, pin.bOutput, pin.bZero,
-                                              pin.bMany, connectsTo, pin.strConnectsToPin));
+        RETURN_IF_FAILED(pMapper->RegisterPin(*setup.clsID, pin.strName, pin.bRendered, pin.bOutput,
+                                              pin.bZero, pin.bMany, connectsTo, pin.strConnectsToPin));
         for (UINT j = 0; j < pin.nMediaTypes; ++j)
         {
             const AMOVIESETUP_MEDIATYPE &type = pin.lpMediaType[j];
-            RETURN_IF_FAILED(pMapper->RegisterPinType(*setup.clsID, pin.strName, *type.clsMajorType,
-                                                      *type.clsMinorType));
+            RETURN_IF_FAILED(
+                pMapper->RegisterPinType(*setup.clsID, pin.strName, *type.clsMajorType, *type.clsMinorType));
         }
     }
     return S_OK;

@@ -14,7 +14,7 @@ const QiEntry kPassThruInterfaces[] = {
     QiEntryOf<CPosPassThru, IDispatch, IMediaPosition>(),
 };
 // clang-format on
-}
+}   // namespace
 
 CPosPassThru::CPosPassThru(LPCSTR pName, IUnknown *pUnkOuter, IPin *pInputPin)
     : CUnknown(pName, pUnkOuter), m_pInputPin(pInputPin)
@@ -157,8 +157,8 @@ STDMETHODIMP CPosPassThru::Invoke(DISPID dispIdMember, REFIID riid, LCID lcid, W
                                   DISPPARAMS *pDispParams, VARIANT *pVarResult, EXCEPINFO *pExcepInfo,
                                   UINT *puArgErr)
 {
-    ZNT_PASS_UPSTREAM(IMediaPosition,
-                      Invoke(dispIdMember, riid, lcid, wFlags, pDispParams, pVarResult, pExcepInfo, puArgErr));
+    ZNT_PASS_UPSTREAM(IMediaPosition, Invoke(dispIdMember, riid, lcid, wFlags, pDispParams, pVarResult,
+                                             pExcepInfo, puArgErr));
 }
 
 // IMediaPosition

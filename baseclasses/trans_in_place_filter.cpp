@@ -11,8 +11,8 @@ namespace
 // The larger of each field: enough for both requests.
 ALLOCATOR_PROPERTIES Covering(const ALLOCATOR_PROPERTIES &a, const ALLOCATOR_PROPERTIES &b)
 {
-    return {std::max(a.cBuffers, b.cBuffers), std::max(a.cbBuffer, b.cbBuffer), std::max(a.cbAlign, b.cbAlign),
-            std::max(a.cbPrefix, b.cbPrefix)};
+    return {std::max(a.cBuffers, b.cBuffers), std::max(a.cbBuffer, b.cbBuffer),
+            std::max(a.cbAlign, b.cbAlign), std::max(a.cbPrefix, b.cbPrefix)};
 }
 
 bool Covers(const ALLOCATOR_PROPERTIES &actual, const ALLOCATOR_PROPERTIES &request)
@@ -48,7 +48,7 @@ HRESULT EnumTypesBeyond(CCritSec *pLock, CBasePin *pOtherPin, IEnumMediaTypes **
     }
     return peer->EnumMediaTypes(ppEnum);
 }
-}
+}   // namespace
 
 CTransInPlaceFilter::CTransInPlaceFilter(LPCSTR pName, IUnknown *pUnk, REFCLSID clsid, HRESULT *,
                                          bool bModifiesData)
@@ -85,7 +85,8 @@ HRESULT CTransInPlaceFilter::DecideBufferSize(IMemAllocator *pAlloc, ALLOCATOR_P
     // Copies from the input's buffers must fit the output's.
     IMemAllocator *pInputAllocator = m_pInput != nullptr ? m_pInput->PeekAllocator() : nullptr;
     ALLOCATOR_PROPERTIES inputProps{};
-    if (pInputAllocator != nullptr && pInputAllocator != pAlloc && SUCCEEDED(pInputAllocator->GetProperties(&inputProps)))
+    if (pInputAllocator != nullptr && pInputAllocator != pAlloc &&
+        SUCCEEDED(pInputAllocator->GetProperties(&inputProps)))
         *pProperties = Covering(*pProperties, inputProps);
     return CTransformFilter::DecideBufferSize(pAlloc, pProperties);
 }
@@ -138,8 +139,8 @@ HRESULT CTransInPlaceFilter::Copy(IMediaSample *pSource, IMediaSample **ppCopy)
     REFERENCE_TIME tStop = 0;
     const bool bTimed = SUCCEEDED(pSource->GetTime(&tStart, &tStop));
     ComPtr<IMediaSample> copy;
-    RETURN_IF_FAILED(m_pOutput->GetDeliveryBuffer(copy.Put(), bTimed ? &tStart : nullptr,
-                                                  bTimed ? &tStop : nullptr, 0));
+    RETURN_IF_FAILED(
+        m_pOutput->GetDeliveryBuffer(copy.Put(), bTimed ? &tStart : nullptr, bTimed ? &tStop : nullptr, 0));
     const long cbData = pSource->GetActualDataLength();
     RETURN_HR_IF(VFW_E_BUFFER_OVERFLOW, cbData < 0 || cbData > copy->GetSize());
     BYTE *pFrom = nullptr;

@@ -17,7 +17,8 @@ class CTransInPlaceFilter : public CTransformFilter
 public:
     // bModifiesData: Transform writes into the samples, so a read-only upstream allocator is never
     // passed downstream.
-    CTransInPlaceFilter(LPCSTR pName, IUnknown *pUnk, REFCLSID clsid, HRESULT *phr, bool bModifiesData = true);
+    CTransInPlaceFilter(LPCSTR pName, IUnknown *pUnk, REFCLSID clsid, HRESULT *phr,
+                        bool bModifiesData = true);
 
     // The in-place work on one sample: S_OK delivers it, S_FALSE skips it, anything else is
     // returned upstream.

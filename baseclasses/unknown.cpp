@@ -14,8 +14,9 @@ CBaseObject::~CBaseObject()
 
 CUnknown::CUnknown(LPCSTR pName, IUnknown *pUnkOuter)
     : CBaseObject(pName),
-      m_pUnknown(pUnkOuter != nullptr ? pUnkOuter
-                                      : reinterpret_cast<IUnknown *>(static_cast<INonDelegatingUnknown *>(this)))
+      m_pUnknown(pUnkOuter != nullptr
+                     ? pUnkOuter
+                     : reinterpret_cast<IUnknown *>(static_cast<INonDelegatingUnknown *>(this)))
 {
 }
 

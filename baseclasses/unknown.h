@@ -56,12 +56,18 @@ HRESULT GetInterface(IUnknown *p, void **ppv);
 
 // The IUnknown of an interface implemented by a CUnknown: everything goes to the owner.
 #define DECLARE_IUNKNOWN                                                                                     \
-    STDMETHODIMP QueryInterface(REFIID riid, void **ppv) override                                           \
+    STDMETHODIMP QueryInterface(REFIID riid, void **ppv) override                                            \
     {                                                                                                        \
         return GetOwner()->QueryInterface(riid, ppv);                                                        \
     }                                                                                                        \
-    STDMETHODIMP_(ULONG) AddRef() override { return GetOwner()->AddRef(); }                                  \
-    STDMETHODIMP_(ULONG) Release() override { return GetOwner()->Release(); }
+    STDMETHODIMP_(ULONG) AddRef() override                                                                   \
+    {                                                                                                        \
+        return GetOwner()->AddRef();                                                                         \
+    }                                                                                                        \
+    STDMETHODIMP_(ULONG) Release() override                                                                  \
+    {                                                                                                        \
+        return GetOwner()->Release();                                                                        \
+    }
 
 // One row of an object's QueryInterface table: an IID and how to reach that interface.
 struct QiEntry
@@ -75,8 +81,8 @@ template <class T, class I, class Via = I>
 constexpr QiEntry QiEntryOf()
 {
     return {&__uuidof(I), [](void *self) -> IUnknown * {
-                return static_cast<I *>(static_cast<Via *>(static_cast<T *>(self)));
-            }};
+        return static_cast<I *>(static_cast<Via *>(static_cast<T *>(self)));
+    }};
 }
 
 template <class T, std::size_t N>

@@ -160,7 +160,7 @@ int RedirectImports(HMODULE hModule, const Redirect *pRedirects, size_t cRedirec
     }
     return cRedirected;
 }
-}
+}   // namespace
 
 bool CountAllocations()
 {

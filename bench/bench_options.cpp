@@ -119,7 +119,7 @@ OptionResult ParseOption(std::string_view name, std::string_view value, BenchOpt
         return Checked(ParseList(value, &pOptions->configs, ParseConfig));
     return OptionResult::Unknown;
 }
-}
+}   // namespace
 
 const char *TouchName(TouchMode mode)
 {

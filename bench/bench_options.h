@@ -18,9 +18,9 @@ struct BenchOptions
     std::vector<BenchFormat> formats{{640, 480, 32},   {640, 480, 24},   {640, 480, 8},
                                      {1920, 1080, 32}, {1920, 1080, 24}, {1920, 1080, 8}};
     // The floors and the product paths measured against them.
-    std::vector<BenchConfig> configs{BenchConfig::FloorCopy,    BenchConfig::FloorRoundTrip,
+    std::vector<BenchConfig> configs{BenchConfig::FloorCopy,        BenchConfig::FloorRoundTrip,
                                      BenchConfig::FloorReverseCopy, BenchConfig::FilterDirect,
-                                     BenchConfig::FilterPosted, BenchConfig::FilterRepeatOpposite};
+                                     BenchConfig::FilterPosted,     BenchConfig::FilterRepeatOpposite};
     BenchSettings settings;
 };
 

@@ -108,11 +108,11 @@ bool SharesAllocator(CBenchSource *pSource, IBaseFilter *pRenderer)
     auto *pPin = static_cast<CBaseOutputPin *>(pSource->GetPin(0));
     return pPin != nullptr && allocator.Get() == pPin->PeekAllocator();
 }
-}
+}   // namespace
 
 CBenchGraph::CBenchGraph(BenchConfig config, const CMediaType &mt, const BenchSettings &settings,
                          CRoundTrip *pTrip)
-    : m_config(config), m_settings(settings), m_pParts(new (std::nothrow) Parts)
+    : m_config(config), m_settings(settings), m_pParts(new(std::nothrow) Parts)
 {
     const VIDEOINFOHEADER *pvi = VideoInfoOf(mt);
     // What the callback is told of samples in the other row order than the source's type.

@@ -16,22 +16,22 @@ class CBenchSource;
 enum class BenchConfig
 {
     NullRenderer,           // source -> Null Renderer
-    SampleGrabber,          // source -> stock Sample Grabber, the callback's own work only -> Null Renderer
-    FloorCopy,              // ... the callback's work and one copy of the frame: the direct path's floor
-    FloorRoundTrip,         // ... the work on the main thread (a round trip), then the copy: the posted
-                            //     path's floor
-    FloorReverseCopy,       // ... the rows reversed in place, the work, the copy: what a sample of the
-                            //     other row order takes at the least
-    FilterNoCallback,       // source -> ZANT filter without a callback -> Null Renderer
-    FilterDirect,           // ... a callback installed on the streaming thread (VDCALBK_ERR_OK)
-    FilterPosted,           // ... installed on the main thread: posted calls (VDCALBK_ERR_OK)
+    SampleGrabber,   // source -> stock Sample Grabber, the callback's own work only -> Null Renderer
+    FloorCopy,   // ... the callback's work and one copy of the frame: the direct path's floor
+    FloorRoundTrip,   // ... the work on the main thread (a round trip), then the copy: the posted
+        //     path's floor
+    FloorReverseCopy,   // ... the rows reversed in place, the work, the copy: what a sample of the
+        //     other row order takes at the least
+    FilterNoCallback,   // source -> ZANT filter without a callback -> Null Renderer
+    FilterDirect,   // ... a callback installed on the streaming thread (VDCALBK_ERR_OK)
+    FilterPosted,   // ... installed on the main thread: posted calls (VDCALBK_ERR_OK)
     FilterRepeatOpposite,   // ... direct, VDCALBK_ERR_DELIVERLASTFRAME into samples of the other row order
 };
 
 struct BenchConfigInfo
 {
     BenchConfig config;
-    const char *name;          // on the command line
+    const char *name;   // on the command line
     const char *description;   // in the table
 };
 
@@ -64,9 +64,9 @@ struct BenchSettings
 // One run.
 struct RunFigures
 {
-    double usPerFrame = 0;       // inside the source's Deliver, per timed frame
+    double usPerFrame = 0;   // inside the source's Deliver, per timed frame
     double usWallPerFrame = 0;   // first timed Deliver to the return of the last, per frame
-    long cFrames = 0;            // timed frames
+    long cFrames = 0;   // timed frames
     LONGLONG cAllocations = 0;   // by the program's own code during the timed frames
     SIZE_T cbPrivateBefore = 0;
     SIZE_T cbPrivateAfter = 0;

@@ -9,8 +9,8 @@
 namespace
 {
 // {3E1B5C62-8D47-4F0A-B6E9-27C4D18A9F05}: not registered, only reported by GetClassID.
-const CLSID CLSID_BenchSource = {0x3e1b5c62, 0x8d47, 0x4f0a,
-                                 {0xb6, 0xe9, 0x27, 0xc4, 0xd1, 0x8a, 0x9f, 0x05}};
+const CLSID CLSID_BenchSource = {
+    0x3e1b5c62, 0x8d47, 0x4f0a, {0xb6, 0xe9, 0x27, 0xc4, 0xd1, 0x8a, 0x9f, 0x05}};
 
 DWORD ImageBytesOf(const CMediaType &mt)
 {
@@ -24,7 +24,7 @@ LONGLONG Now()
     QueryPerformanceCounter(&t);
     return t.QuadPart;
 }
-}
+}   // namespace
 
 CBenchSourcePin::CBenchSourcePin(CBenchSource *pSource, CCritSec *pLock, HRESULT *phr)
     : CBaseOutputPin("Bench source pin", pSource, pLock, phr, L"Out"), m_pSource(pSource)

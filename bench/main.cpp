@@ -230,7 +230,7 @@ bool RunFormat(const BenchOptions &options, const BenchFormat &format, bool bFir
     std::fflush(stdout);
     return ok;
 }
-}
+}   // namespace
 
 int main(int argc, char **argv)
 {

@@ -20,7 +20,7 @@ LONGLONG Now()
     QueryPerformanceCounter(&t);
     return t.QuadPart;
 }
-}
+}   // namespace
 
 double Median(std::vector<double> values)
 {

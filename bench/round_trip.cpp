@@ -5,7 +5,7 @@ namespace
 constexpr UINT WM_BENCH_TRIP = WM_APP + 1;
 constexpr char kTripWindowClass[] = "ZNTBench round trip window";
 constexpr DWORD kTripTimeoutMs = 500;
-}
+}   // namespace
 
 CRoundTrip::CRoundTrip()
 {

@@ -423,8 +423,8 @@ HRESULT CCallbackApc::Deliver(IMediaSample *pSample, LONG lWidth, LONG lHeight, 
         if (m_prtLastSampleStart != nullptr)
             m_prtLastSampleStart->store(rtStart);
     }
-    return callback->ReceiveProc(static_cast<LONG>(reinterpret_cast<LONG_PTR>(pData)), lWidth, lHeight, lBitCount,
-                                 lSize, bTopDown);
+    return callback->ReceiveProc(static_cast<LONG>(reinterpret_cast<LONG_PTR>(pData)), lWidth, lHeight,
+                                 lBitCount, lSize, bTopDown);
 }
 
 LRESULT CALLBACK CCallbackApc::ApcWndProc(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lParam)

@@ -58,7 +58,8 @@ private:
                        LONG bTopDown, IUnknown *pBufferOwner);
     HRESULT WaitForPostedCall();
     void HandlePostedCall();
-    HRESULT Deliver(IMediaSample *pSample, LONG lWidth, LONG lHeight, LONG lBitCount, LONG lSize, LONG bTopDown);
+    HRESULT Deliver(IMediaSample *pSample, LONG lWidth, LONG lHeight, LONG lBitCount, LONG lSize,
+                    LONG bTopDown);
     void GiveUpPostedCall(bool bOnlyIfLost);
     void Destroy();
     bool OwnerThreadHasEnded() const;
@@ -96,11 +97,11 @@ private:
     UniqueKernelHandle m_hOwnerThread;
     enum class Watch
     {
-        None,        // no wait registered
-        Watching,    // registered; whoever moves it on owns the wait's end
+        None,   // no wait registered
+        Watching,   // registered; whoever moves it on owns the wait's end
         Cancelled,   // taken back; the canceller unregisters it, waiting out a callback that started
-        Ending,      // the owner thread has ended; its callback runs
-        Ended        // that callback has finished
+        Ending,   // the owner thread has ended; its callback runs
+        Ended   // that callback has finished
     };
     Watch m_watch = Watch::None;   // under m_cs
     HANDLE m_hThreadWait = nullptr;   // under m_cs

@@ -9,7 +9,7 @@ struct FileCloser
 {
     void operator()(FILE *f) const { std::fclose(f); }
 };
-}
+}   // namespace
 
 bool WriteBitmapFile(const char *pPath, const BITMAPINFOHEADER &bmi, const BYTE *pExtra, DWORD cbExtra,
                      const BYTE *pBits, DWORD cbBits)

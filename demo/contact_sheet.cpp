@@ -79,13 +79,14 @@ void DrawNumber(std::vector<BYTE> &image, DWORD stride, LONG x0, LONG y0, LONG n
             for (int gx = 0; gx < 3; ++gx)
             {
                 if (glyph & (1u << (14 - gy * 3 - gx)))
-                    FillRect(image, stride, x0 + kLabelPad + static_cast<LONG>(i) * advance + gx * kGlyphScale,
+                    FillRect(image, stride,
+                             x0 + kLabelPad + static_cast<LONG>(i) * advance + gx * kGlyphScale,
                              y0 + kLabelPad + gy * kGlyphScale, kGlyphScale, kGlyphScale, 255);
             }
         }
     }
 }
-}
+}   // namespace
 
 void CContactSheet::Offer(LONG number, const FrameView &frame)
 {
@@ -96,12 +97,14 @@ void CContactSheet::Offer(LONG number, const FrameView &frame)
     const LONG width = bmi.biWidth;
     const LONG height = std::labs(bmi.biHeight);
     const DWORD stride = RowStride(bmi);
-    const bool known = bmi.biBitCount == 8 || bmi.biBitCount == 16 || bmi.biBitCount == 24 || bmi.biBitCount == 32;
+    const bool known =
+        bmi.biBitCount == 8 || bmi.biBitCount == 16 || bmi.biBitCount == 24 || bmi.biBitCount == 32;
     if (!known || width <= 0 || height <= 0 || stride == 0 ||
         static_cast<ULONGLONG>(stride) * height > frame.cbBits)
         return;
     if (m_thumbHeight == 0)
-        m_thumbHeight = static_cast<int>(std::clamp<LONGLONG>(LONGLONG(kThumbWidth) * height / width, kMinThumbHeight, 2 * kThumbWidth));
+        m_thumbHeight = static_cast<int>(
+            std::clamp<LONGLONG>(LONGLONG(kThumbWidth) * height / width, kMinThumbHeight, 2 * kThumbWidth));
 
     Thumb thumb{number, std::vector<BYTE>(size_t(kThumbWidth) * m_thumbHeight * 3)};
     for (int y = 0; y < m_thumbHeight; ++y)

@@ -24,7 +24,8 @@ bool ParseNumber(const char *text, long lo, long hi, long *pValue, std::string *
 bool ParseBits(const char *text, int *pBits, std::string *pWhy)
 {
     long number = 0;
-    if (!ParseNumber(text, 8, 32, &number, pWhy) || (number != 8 && number != 16 && number != 24 && number != 32))
+    if (!ParseNumber(text, 8, 32, &number, pWhy) ||
+        (number != 8 && number != 16 && number != 24 && number != 32))
     {
         *pWhy = "must be 8, 16, 24 or 32 (bits per pixel)";
         return false;
@@ -69,7 +70,7 @@ bool IsOption(const char *name)
     }
     return false;
 }
-}
+}   // namespace
 
 const char *DemoUsage()
 {
@@ -117,7 +118,8 @@ bool ParseDemoOptions(int argc, char **argv, DemoOptions *pOptions, std::string 
     }
     if (!pOptions->file.empty() && patternOption != nullptr)
     {
-        *pError = std::string(patternOption) + ": the pattern's option, not used with --file (the file sets it)";
+        *pError =
+            std::string(patternOption) + ": the pattern's option, not used with --file (the file sets it)";
         return false;
     }
     return true;

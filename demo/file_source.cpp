@@ -37,7 +37,7 @@ HRESULT CheckReadable(const std::string &path, std::string *pWhy)
     {
         const DWORD error = GetLastError();
         *pWhy = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? "no such file"
-                                                                                : SystemMessage(error);
+                                                                               : SystemMessage(error);
         return HRESULT_FROM_WIN32(error);
     }
     if (attributes & FILE_ATTRIBUTE_DIRECTORY)
@@ -56,15 +56,15 @@ HRESULT CheckReadable(const std::string &path, std::string *pWhy)
     UniqueKernelHandle file(hFile);   // only a probe: the file source opens it again
     return S_OK;
 }
-}
+}   // namespace
 
 HRESULT ConnectFileSource(IGraphBuilder *pGraph, const std::string &path, IPin *pInput, std::string *pWhy)
 {
     RETURN_IF_FAILED(CheckReadable(path, pWhy));
 
     ComPtr<IBaseFilter> source;
-    HRESULT hr = CoCreateInstance(CLSID_AsyncReader, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
-                                  source.PutVoid());
+    HRESULT hr =
+        CoCreateInstance(CLSID_AsyncReader, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, source.PutVoid());
     ComPtr<IFileSourceFilter> loader;
     if (SUCCEEDED(hr))
         hr = pGraph->AddFilter(source.Get(), L"File Source (Async)");

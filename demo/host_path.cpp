@@ -21,7 +21,7 @@ UnixFileNameFn WineUnixFileName()
     // Through the generic function pointer type: the export's real type is known here only.
     return reinterpret_cast<UnixFileNameFn>(reinterpret_cast<void (*)()>(pfn));
 }
-}
+}   // namespace
 
 std::string HostPathOf(const std::string &folder, const std::string &name)
 {

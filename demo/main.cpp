@@ -98,7 +98,8 @@ void PrintSummary(const DemoOptions &options, IBaseFilter *pFilter, const CDemoC
 {
     CMediaType mt;
     const ComPtr<IPin> input = FindPinOf(pFilter, PINDIR_INPUT, false);
-    const VIDEOINFOHEADER *pvih = input && SUCCEEDED(input->ConnectionMediaType(&mt)) ? VideoInfoOf(mt) : nullptr;
+    const VIDEOINFOHEADER *pvih =
+        input && SUCCEEDED(input->ConnectionMediaType(&mt)) ? VideoInfoOf(mt) : nullptr;
     const LONG width = pvih ? pvih->bmiHeader.biWidth : 0;
     const LONG height = pvih ? std::labs(pvih->bmiHeader.biHeight) : 0;
     const int bits = pvih ? pvih->bmiHeader.biBitCount : 0;
@@ -135,7 +136,8 @@ int RunDemo(const DemoOptions &options)
     if (!options.file.empty())
     {
         std::string why;
-        hr = ConnectFileSource(graph.Builder(), options.file, FindPinOf(filter.Get(), PINDIR_INPUT).Get(), &why);
+        hr = ConnectFileSource(graph.Builder(), options.file, FindPinOf(filter.Get(), PINDIR_INPUT).Get(),
+                               &why);
         if (FAILED(hr))
             return std::fprintf(stderr, "zntdemo: %s: %s\n", options.file.c_str(), why.c_str()), 1;
     }
@@ -151,7 +153,8 @@ int RunDemo(const DemoOptions &options)
         return std::fprintf(stderr, "zntdemo: --out %s: cannot make the folder\n", options.out.c_str()), 1;
     else
     {
-        sink = new (std::nothrow) CBitmapSink(folder, &hr);   // a filter starts with no reference: this takes one
+        sink = new (std::nothrow)
+            CBitmapSink(folder, &hr);   // a filter starts with no reference: this takes one
         hr = !sink ? E_OUTOFMEMORY : FAILED(hr) ? hr : graph.Add(sink.Get(), L"Bitmap sink");
         if (SUCCEEDED(hr))
             hr = graph.Connect(filter.Get(), sink.Get());
@@ -171,7 +174,8 @@ int RunDemo(const DemoOptions &options)
     hr = graph.Run();
     // A file runs to its end; the pattern is short, so a stall there is a fault worth reporting.
     const bool completed =
-        SUCCEEDED(hr) && RunUntilComplete(graph.Events(), options.file.empty() ? kPatternTimeoutMs : INFINITE);
+        SUCCEEDED(hr) &&
+        RunUntilComplete(graph.Events(), options.file.empty() ? kPatternTimeoutMs : INFINITE);
     graph.Stop();
 
     double seconds = 0;
@@ -182,7 +186,8 @@ int RunDemo(const DemoOptions &options)
 
     const bool sheetWritten = sink && sink->WriteContactSheet();
     PrintSummary(options, filter.Get(), *callback.Get(), sink.Get(), folder, seconds, frameNumber);
-    const bool allOffered = options.file.empty() ? callback->Offered() == options.frames : callback->Offered() > 0;
+    const bool allOffered =
+        options.file.empty() ? callback->Offered() == options.frames : callback->Offered() > 0;
     const bool written = !sink || (sink->WriteFailures() == 0 && sheetWritten);
     if (!completed || !allOffered)
         std::fprintf(stderr, "zntdemo: the stream did not complete\n");
@@ -190,7 +195,7 @@ int RunDemo(const DemoOptions &options)
         std::fprintf(stderr, "zntdemo: not every picture could be written\n");
     return completed && allOffered && written ? 0 : 1;
 }
-}
+}   // namespace
 
 int main(int argc, char **argv)
 {

@@ -25,7 +25,7 @@ void DeleteMatching(const std::string &folder, const char *pPattern)
         DeleteFileA((folder + "\\" + found.cFileName).c_str());
     } while (FindNextFileA(find.Get(), &found));
 }
-}
+}   // namespace
 
 std::string PrepareOutputFolder(const std::string &folder)
 {

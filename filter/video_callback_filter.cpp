@@ -50,8 +50,8 @@ CUnknown *WINAPI CVideoCallbackFilter::CreateInstance(LPUNKNOWN pUnk, HRESULT *p
 }
 
 CVideoCallbackFilter::CVideoCallbackFilter(LPUNKNOWN pUnk, HRESULT *phr)
-    : CTransInPlaceFilter("ZANT Video Callback Filter", pUnk, CLSID_ZNTCallback, phr, true), m_Callback(*this),
-      m_Information(*this)
+    : CTransInPlaceFilter("ZANT Video Callback Filter", pUnk, CLSID_ZNTCallback, phr, true),
+      m_Callback(*this), m_Information(*this)
 {
 }
 

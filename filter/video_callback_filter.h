@@ -18,7 +18,9 @@
 
 class CCallbackApc;
 
-class CVideoCallbackFilter : public CTransInPlaceFilter, public IZNXFilterName, public ISpecifyPropertyPages,
+class CVideoCallbackFilter : public CTransInPlaceFilter,
+                             public IZNXFilterName,
+                             public ISpecifyPropertyPages,
                              private IVideoFilterOwner
 {
     friend class CVideoCallbackInputPin;

@@ -70,7 +70,8 @@ void CVideoCallbackFilter::ApplyOutputPalette()
         if (IsStopped())
         {
             SetOutputConnectionType(pOutput, saveType);
-            ShowMessageBox(nullptr, "The down stream filter refused the change.", "Fail", MB_OK | MB_TASKMODAL);
+            ShowMessageBox(nullptr, "The down stream filter refused the change.", "Fail",
+                           MB_OK | MB_TASKMODAL);
         }
         return;
     }

@@ -32,7 +32,7 @@ ULONGLONG PictureBytes(const BITMAPINFOHEADER &bmi)
         static_cast<ULONGLONG>(RowStride(bmi)) * static_cast<ULONGLONG>(AbsoluteHeight(bmi.biHeight));
     return std::max<ULONGLONG>(bmi.biSizeImage, rows);
 }
-}
+}   // namespace
 
 HRESULT CVideoCallbackFilter::Transform(IMediaSample *pSample)
 {
@@ -68,9 +68,9 @@ HRESULT CVideoCallbackFilter::ProcessFrame(IMediaSample *pSample)
     // The allocator whose buffer this is stays alive as long as a late posted call holds the sample.
     IMemAllocator *pBufferOwner =
         UsingDifferentAllocators() ? m_pOutput->PeekAllocator() : m_pInput->PeekAllocator();
-    const HRESULT hrVerdict = m_pApc->Call(pSample, bmi.biWidth, AbsoluteHeight(bmi.biHeight), bmi.biBitCount,
-                                           static_cast<LONG>(bmi.biSizeImage), bmi.biHeight < 0 ? 1 : 0,
-                                           pBufferOwner);
+    const HRESULT hrVerdict =
+        m_pApc->Call(pSample, bmi.biWidth, AbsoluteHeight(bmi.biHeight), bmi.biBitCount,
+                     static_cast<LONG>(bmi.biSizeImage), bmi.biHeight < 0 ? 1 : 0, pBufferOwner);
     TakePendingCallback();
     return ApplyVerdict(hrVerdict, pSample, pBuffer, cbBuffer);
 }

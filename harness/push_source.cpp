@@ -6,7 +6,8 @@
 namespace
 {
 // {6B2A7E10-3C0D-4E55-9F0A-1D2C3B4A5E61}: not registered, only reported by GetClassID.
-const CLSID CLSID_TestPushSource = {0x6b2a7e10, 0x3c0d, 0x4e55, {0x9f, 0x0a, 0x1d, 0x2c, 0x3b, 0x4a, 0x5e, 0x61}};
+const CLSID CLSID_TestPushSource = {
+    0x6b2a7e10, 0x3c0d, 0x4e55, {0x9f, 0x0a, 0x1d, 0x2c, 0x3b, 0x4a, 0x5e, 0x61}};
 
 long BufferBytesFor(const CMediaType &mt, const PushSourceOptions &options)
 {
@@ -15,10 +16,11 @@ long BufferBytesFor(const CMediaType &mt, const PushSourceOptions &options)
     if (mt.lSampleSize > 0)
         return static_cast<long>(mt.lSampleSize);
     if (IsEqualGUID(mt.formattype, FORMAT_VideoInfo) && mt.cbFormat >= sizeof(VIDEOINFOHEADER))
-        return static_cast<long>(reinterpret_cast<const VIDEOINFOHEADER *>(mt.pbFormat)->bmiHeader.biSizeImage);
+        return static_cast<long>(
+            reinterpret_cast<const VIDEOINFOHEADER *>(mt.pbFormat)->bmiHeader.biSizeImage);
     return 1;
 }
-}
+}   // namespace
 
 PushFrame PushFrame::Filled(DWORD cb, BYTE fill)
 {
@@ -109,7 +111,8 @@ HRESULT CPushSourcePin::Inactive()
 }
 
 CPushSource::CPushSource(const CMediaType &mt, const PushSourceOptions &options, HRESULT *phr)
-    : CBaseFilter("Test push source", nullptr, &m_csFilter, CLSID_TestPushSource), m_mt(mt), m_options(options)
+    : CBaseFilter("Test push source", nullptr, &m_csFilter, CLSID_TestPushSource), m_mt(mt),
+      m_options(options)
 {
     m_pPin.reset(new (std::nothrow) CPushSourcePin(this, &m_csFilter, phr));
     if (m_pPin == nullptr || !m_evWork || !m_evIdle)

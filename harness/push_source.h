@@ -101,7 +101,12 @@ public:
 private:
     struct Command
     {
-        enum Kind { Frame, NewSegment, EndOfStream } kind = Frame;
+        enum Kind
+        {
+            Frame,
+            NewSegment,
+            EndOfStream
+        } kind = Frame;
         PushFrame frame;
         REFERENCE_TIME tStart = 0;
         REFERENCE_TIME tStop = 0;

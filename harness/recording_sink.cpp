@@ -3,12 +3,13 @@
 namespace
 {
 // {6B2A7E11-3C0D-4E55-9F0A-1D2C3B4A5E61}: not registered, only reported by GetClassID.
-const CLSID CLSID_TestRecordingSink = {0x6b2a7e11, 0x3c0d, 0x4e55, {0x9f, 0x0a, 0x1d, 0x2c, 0x3b, 0x4a, 0x5e, 0x61}};
+const CLSID CLSID_TestRecordingSink = {
+    0x6b2a7e11, 0x3c0d, 0x4e55, {0x9f, 0x0a, 0x1d, 0x2c, 0x3b, 0x4a, 0x5e, 0x61}};
 
 const QiEntry kSinkInterfaces[] = {
     QiEntryOf<CRecordingSink, IAMFilterMiscFlags>(),
 };
-}
+}   // namespace
 
 CRecordingSinkPin::CRecordingSinkPin(CRecordingSink *pSink, CCritSec *pLock, HRESULT *phr)
     : CBaseInputPin("Recording sink pin", pSink, pLock, phr, L"In"), m_pSink(pSink)
@@ -36,8 +37,8 @@ STDMETHODIMP CRecordingSinkPin::GetAllocator(IMemAllocator **ppAllocator)
     *ppAllocator = nullptr;
     CAutoLock lock(m_pLock);
     if (!m_pOwnAllocator)
-        RETURN_IF_FAILED(CoCreateInstance(CLSID_MemoryAllocator, nullptr, CLSCTX_INPROC_SERVER, IID_IMemAllocator,
-                                          m_pOwnAllocator.PutVoid()));
+        RETURN_IF_FAILED(CoCreateInstance(CLSID_MemoryAllocator, nullptr, CLSCTX_INPROC_SERVER,
+                                          IID_IMemAllocator, m_pOwnAllocator.PutVoid()));
     return m_pOwnAllocator.CopyTo(ppAllocator);
 }
 

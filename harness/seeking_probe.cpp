@@ -8,7 +8,7 @@ constexpr DWORD kCapabilities = AM_SEEKING_CanSeekAbsolute | AM_SEEKING_CanSeekF
                                 AM_SEEKING_CanSeekBackwards | AM_SEEKING_CanGetDuration |
                                 AM_SEEKING_CanGetCurrentPos | AM_SEEKING_CanGetStopPos;
 constexpr double kUnitsPerSecond = 10000000.0;
-}
+}   // namespace
 
 CSeekingProbe::Record CSeekingProbe::Recorded() const
 {
@@ -99,7 +99,8 @@ STDMETHODIMP CSeekingProbe::SetPositions(LONGLONG *pCurrent, DWORD dwCurrentFlag
 {
     CAutoLock lock(&m_csRecord);
     ++m_record.cSetPositions;
-    if ((dwCurrentFlags & AM_SEEKING_PositioningBitsMask) == AM_SEEKING_AbsolutePositioning && pCurrent != nullptr)
+    if ((dwCurrentFlags & AM_SEEKING_PositioningBitsMask) == AM_SEEKING_AbsolutePositioning &&
+        pCurrent != nullptr)
         m_record.rtCurrent = *pCurrent;
     if ((dwStopFlags & AM_SEEKING_PositioningBitsMask) == AM_SEEKING_AbsolutePositioning && pStop != nullptr)
         m_record.rtStop = *pStop;

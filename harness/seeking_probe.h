@@ -10,7 +10,10 @@
 class CSeekingProbe : public IMediaSeeking, public IMediaPosition
 {
 public:
-    explicit CSeekingProbe(IUnknown *pOwner, REFERENCE_TIME rtDuration) : m_pOwner(pOwner), m_rtDuration(rtDuration) {}
+    explicit CSeekingProbe(IUnknown *pOwner, REFERENCE_TIME rtDuration)
+        : m_pOwner(pOwner), m_rtDuration(rtDuration)
+    {
+    }
 
     // What was set through either interface.
     struct Record
@@ -22,7 +25,10 @@ public:
     };
     Record Recorded() const;
 
-    STDMETHODIMP QueryInterface(REFIID riid, void **ppv) override { return m_pOwner->QueryInterface(riid, ppv); }
+    STDMETHODIMP QueryInterface(REFIID riid, void **ppv) override
+    {
+        return m_pOwner->QueryInterface(riid, ppv);
+    }
     STDMETHODIMP_(ULONG) AddRef() override { return m_pOwner->AddRef(); }
     STDMETHODIMP_(ULONG) Release() override { return m_pOwner->Release(); }
 

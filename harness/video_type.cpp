@@ -32,14 +32,14 @@ GUID SubtypeFor(const VideoShape &shape)
         return MEDIASUBTYPE_RGB8;
     case 16:
         return shape.compression == BI_BITFIELDS && shape.masks[1] == 0x07E0 ? MEDIASUBTYPE_RGB565
-                                                                          : MEDIASUBTYPE_RGB555;
+                                                                             : MEDIASUBTYPE_RGB555;
     case 32:
         return MEDIASUBTYPE_RGB32;
     default:
         return MEDIASUBTYPE_RGB24;
     }
 }
-}
+}   // namespace
 
 CMediaType MakeVideoType(const VideoShape &shape)
 {

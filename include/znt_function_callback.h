@@ -83,7 +83,11 @@ public:
     {
         // The type library carries the address as a 32-bit long: the module is 32-bit only.
         const ZNTFrame frame{reinterpret_cast<BYTE *>(static_cast<std::uintptr_t>(static_cast<ULONG>(pData))),
-                             lWidth, lHeight, lBitCount, lSize, bTopDown != 0};
+                             lWidth,
+                             lHeight,
+                             lBitCount,
+                             lSize,
+                             bTopDown != 0};
         try
         {
             return static_cast<HRESULT>(m_fn(frame));

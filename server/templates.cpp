@@ -26,6 +26,7 @@ const AMOVIESETUP_FILTER sudFilter = {&CLSID_ZNTCallback, kFilterName, MERIT_DO_
 
 CFactoryTemplate g_Templates[] = {
     {kFilterName, &CLSID_ZNTCallback, CVideoCallbackFilter::CreateInstance, nullptr, &sudFilter},
-    {L"About ZANT Video Callback Filter (2.0)", &CLSID_ZNTAboutPage, CAboutPage::CreateInstance, nullptr, nullptr},
+    {L"About ZANT Video Callback Filter (2.0)", &CLSID_ZNTAboutPage, CAboutPage::CreateInstance, nullptr,
+     nullptr},
 };
 int g_cTemplates = sizeof(g_Templates) / sizeof(g_Templates[0]);

@@ -56,14 +56,19 @@ struct ObjectCase
 };
 const ObjectCase kObjects[] = {
     {"NamedFilter", FakeName::Given, L"Other & Co (1.0)", "Other & Co (1.0)", "Other%20%26%20Co%20%281.0%29"},
-    {"NoNameInterface", FakeName::NoInterface, L"", "ZANT Multimedia Processor", "ZANT%20Multimedia%20Processor"},
+    {"NoNameInterface", FakeName::NoInterface, L"", "ZANT Multimedia Processor",
+     "ZANT%20Multimedia%20Processor"},
     {"NameFails", FakeName::Fails, L"", "ZANT Multimedia Processor", "ZANT%20Multimedia%20Processor"},
     {"NullName", FakeName::Null, L"", "", ""},
-    {"NameThatDoesNotFit", FakeName::Given, nullptr, "ZANT Multimedia Processor", "ZANT%20Multimedia%20Processor"},
+    {"NameThatDoesNotFit", FakeName::Given, nullptr, "ZANT Multimedia Processor",
+     "ZANT%20Multimedia%20Processor"},
 };
-class AboutPageObjects : public AboutPageTest, public testing::WithParamInterface<ObjectCase> {};
+class AboutPageObjects : public AboutPageTest, public testing::WithParamInterface<ObjectCase>
+{
+};
 TEST_P(AboutPageObjects, ShowsWhatTheObjectNamesElseTheProductLine) {
-    const std::wstring name = GetParam().filterName != nullptr ? GetParam().filterName : std::wstring(260, L'n');
+    const std::wstring name =
+        GetParam().filterName != nullptr ? GetParam().filterName : std::wstring(260, L'n');
     ComPtr<IBaseFilter> fake;
     fake.Attach(new CNamedFakeFilter(GetParam().how, name));
     FakeFrame frame;
@@ -73,8 +78,7 @@ TEST_P(AboutPageObjects, ShowsWhatTheObjectNamesElseTheProductLine) {
     EXPECT_EQ(ControlText(hwndPage, IDC_ABOUT_NAME), GetParam().shown);
     EXPECT_STREQ(PageObject(page.Get())->LinkUrl(), Link(GetParam().origin).c_str());
     EXPECT_EQ(page->Deactivate(), S_OK);
-}
-INSTANTIATE_TEST_SUITE_P(All, AboutPageObjects, testing::ValuesIn(kObjects), CaseName<ObjectCase>);
+} INSTANTIATE_TEST_SUITE_P(All, AboutPageObjects, testing::ValuesIn(kObjects), CaseName<ObjectCase>);
 
 TEST_F(AboutPageTest, ObjectWithoutFilterInterfaceShowsTheProductLine) {
     FakeFrame frame;
@@ -97,8 +101,8 @@ TEST(AboutLink, LongOriginsAreCutAtWholeCharactersAndKeepTheDestination) {
             const std::string text = url;
             EXPECT_LE(text.size(), 259u);
             EXPECT_EQ(text.substr(text.size() - std::strlen(kDestination)), kDestination);
-            const std::string origin =
-                text.substr(std::strlen(kPortal), text.size() - std::strlen(kPortal) - std::strlen(kDestination));
+            const std::string origin = text.substr(std::strlen(kPortal), text.size() - std::strlen(kPortal) -
+                                                                             std::strlen(kDestination));
             EXPECT_EQ(origin.size() % (c == ' ' ? 3 : 1), 0u) << "no half-written escape";
             EXPECT_EQ(url[MAX_PATH + 8], '#');
         }
@@ -110,7 +114,8 @@ TEST_F(AboutPageTest, PageInfoCarriesTitleSizeAndTheHelpFileName) {
     ComPtr<IPropertyPage> page = NewPage();
     IUnknown *object = filter.Get();
     ASSERT_EQ(page->SetObjects(1, &object), S_OK);
-    for (DWORD platform : {static_cast<DWORD>(VER_PLATFORM_WIN32_NT), static_cast<DWORD>(VER_PLATFORM_WIN32_WINDOWS)})
+    for (DWORD platform :
+         {static_cast<DWORD>(VER_PLATFORM_WIN32_NT), static_cast<DWORD>(VER_PLATFORM_WIN32_WINDOWS)})
     {
         SCOPED_TRACE(platform);
         g_amPlatform = platform;
@@ -198,9 +203,8 @@ TEST_F(AboutPageTest, OnlyTheLinkIsBlueOnButtonFace) {
         SCOPED_TRACE(id);
         SetTextColor(hdc, RGB(1, 2, 3));
         SetBkMode(hdc, OPAQUE);
-        const LRESULT brush =
-            SendMessageA(hwndPage, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(hdc),
-                         reinterpret_cast<LPARAM>(GetDlgItem(hwndPage, id)));
+        const LRESULT brush = SendMessageA(hwndPage, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(hdc),
+                                           reinterpret_cast<LPARAM>(GetDlgItem(hwndPage, id)));
         if (id == IDC_ABOUT_LINK)
         {
             EXPECT_EQ(GetTextColor(hdc), static_cast<COLORREF>(0x00E60000));
@@ -234,7 +238,9 @@ const ClickCase kClicks[] = {
     {"TwoClicks", "LdLuLdLu", 2},
     {"UpAloneOpensNothing", "LmLu", 0},
 };
-class AboutPageClicks : public AboutPageTest, public testing::WithParamInterface<ClickCase> {};
+class AboutPageClicks : public AboutPageTest, public testing::WithParamInterface<ClickCase>
+{
+};
 TEST_P(AboutPageClicks, OpensTheLinkOnlyForAWholeClickOnIt) {
     FakeFrame frame;
     ComPtr<IBaseFilter> filter = CreateCallbackFilter();
@@ -245,7 +251,8 @@ TEST_P(AboutPageClicks, OpensTheLinkOnlyForAWholeClickOnIt) {
     {
         const HWND hwndUnder = GetDlgItem(hwndPage, p[0] == 'L' ? IDC_ABOUT_LINK : IDC_ABOUT_COPYRIGHT);
         const UINT mouse = p[1] == 'd' ? WM_LBUTTONDOWN : p[1] == 'u' ? WM_LBUTTONUP : WM_MOUSEMOVE;
-        SendMessageA(hwndPage, WM_SETCURSOR, reinterpret_cast<WPARAM>(hwndUnder), MAKELPARAM(HTCLIENT, mouse));
+        SendMessageA(hwndPage, WM_SETCURSOR, reinterpret_cast<WPARAM>(hwndUnder),
+                     MAKELPARAM(HTCLIENT, mouse));
     }
     ASSERT_EQ(seams.shell.size(), GetParam().opened);
     for (const ShellCall &call : seams.shell)
@@ -256,8 +263,7 @@ TEST_P(AboutPageClicks, OpensTheLinkOnlyForAWholeClickOnIt) {
         EXPECT_EQ(call.nShowCmd, SW_SHOW);
     }
     EXPECT_EQ(page->Deactivate(), S_OK);
-}
-INSTANTIATE_TEST_SUITE_P(All, AboutPageClicks, testing::ValuesIn(kClicks), CaseName<ClickCase>);
+} INSTANTIATE_TEST_SUITE_P(All, AboutPageClicks, testing::ValuesIn(kClicks), CaseName<ClickCase>);
 
 TEST_F(AboutPageTest, LinkClassGetsItsCursorBackAtDeactivation) {
     FakeFrame frame;
@@ -268,13 +274,15 @@ TEST_F(AboutPageTest, LinkClassGetsItsCursorBackAtDeactivation) {
     const ULONG_PTR classCursor = GetClassLongPtrA(hwndLink, GCLP_HCURSOR);
     ASSERT_NE(classCursor, 0u);
 
-    SendMessageA(hwndPage, WM_SETCURSOR, reinterpret_cast<WPARAM>(hwndLink), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+    SendMessageA(hwndPage, WM_SETCURSOR, reinterpret_cast<WPARAM>(hwndLink),
+                 MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
     EXPECT_EQ(GetClassLongPtrA(hwndLink, GCLP_HCURSOR), 0u) << "the hand shows over the link";
     EXPECT_EQ(GetCursor(), LoadCursorA(nullptr, IDC_HAND));
     EXPECT_EQ(page->Deactivate(), S_OK);
 
     // Another static control of the process: the class cursor is the original one again.
-    const HWND hwndOther = CreateWindowExA(0, "Static", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    const HWND hwndOther =
+        CreateWindowExA(0, "Static", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
     EXPECT_EQ(GetClassLongPtrA(hwndOther, GCLP_HCURSOR), classCursor);
     DestroyWindow(hwndOther);
 }
@@ -306,7 +314,8 @@ TEST_F(AboutPageTest, HelpHookLivesExactlyWhileThePageIsActive) {
     EXPECT_EQ(SendMessageA(frame.Get(), WM_SETTEXT, 0, reinterpret_cast<LPARAM>("Renamed")), TRUE);
 
     EXPECT_EQ(page->Deactivate(), S_OK);
-    EXPECT_EQ(reinterpret_cast<WNDPROC>(GetWindowLongPtrA(frame.Get(), GWLP_WNDPROC)), FakeFrame::Procedure());
+    EXPECT_EQ(reinterpret_cast<WNDPROC>(GetWindowLongPtrA(frame.Get(), GWLP_WNDPROC)),
+              FakeFrame::Procedure());
     EXPECT_EQ(GetWindowLongPtrW(frame.Get(), GWLP_USERDATA), FakeFrame::kUserData);
     EXPECT_EQ(HelpHookOf(frame.Get()), nullptr);
     SendMessageA(frame.Get(), WM_HELP, 0, reinterpret_cast<LPARAM>(&info));
@@ -329,7 +338,8 @@ TEST_F(AboutPageTest, SecondPageUnderOneFrameLeavesTheFirstHook) {
     // The first deactivation, of either page, removes it.
     EXPECT_EQ(second->Deactivate(), S_OK);
     EXPECT_EQ(HelpHookOf(frame.Get()), nullptr);
-    EXPECT_EQ(reinterpret_cast<WNDPROC>(GetWindowLongPtrA(frame.Get(), GWLP_WNDPROC)), FakeFrame::Procedure());
+    EXPECT_EQ(reinterpret_cast<WNDPROC>(GetWindowLongPtrA(frame.Get(), GWLP_WNDPROC)),
+              FakeFrame::Procedure());
     EXPECT_EQ(first->Deactivate(), S_OK);
     EXPECT_EQ(GetWindowLongPtrW(frame.Get(), GWLP_USERDATA), FakeFrame::kUserData);
 }
@@ -348,7 +358,9 @@ const HelpCase kHelps[] = {
     {"FrameNoHelpPath", true, false, 1},
     {"FrameNothingFound", true, true, 2},
 };
-class AboutPageHelp : public AboutPageTest, public testing::WithParamInterface<HelpCase> {};
+class AboutPageHelp : public AboutPageTest, public testing::WithParamInterface<HelpCase>
+{
+};
 TEST_P(AboutPageHelp, SaysSoWhenNoHelpWasShown) {
     FakeFrame frame;
     ComPtr<IBaseFilter> filter = CreateCallbackFilter();
@@ -369,8 +381,7 @@ TEST_P(AboutPageHelp, SaysSoWhenNoHelpWasShown) {
     EXPECT_EQ(last.uType, static_cast<UINT>(MB_OK));
     EXPECT_FALSE(last.owned);
     EXPECT_EQ(page->Deactivate(), S_OK);
-}
-INSTANTIATE_TEST_SUITE_P(All, AboutPageHelp, testing::ValuesIn(kHelps), CaseName<HelpCase>);
+} INSTANTIATE_TEST_SUITE_P(All, AboutPageHelp, testing::ValuesIn(kHelps), CaseName<HelpCase>);
 
 TEST_F(AboutPageTest, FinalReleaseOfAnActivePageLeavesNoWindowBehind) {
     FakeFrame frame;

@@ -11,7 +11,8 @@
 
 // The program's factory table: the About page only.
 CFactoryTemplate g_Templates[] = {
-    {L"About ZANT Video Callback Filter (2.0)", &CLSID_ZNTAboutPage, CAboutPage::CreateInstance, nullptr, nullptr},
+    {L"About ZANT Video Callback Filter (2.0)", &CLSID_ZNTAboutPage, CAboutPage::CreateInstance, nullptr,
+     nullptr},
 };
 int g_cTemplates = 1;
 

@@ -47,12 +47,18 @@ const SearchCase kSearches[] = {
     {"SecondDirectoryUiPage", {{'B', kUiPage}, {'M', kPage}}, 'B', kUiPage, false},
     {"ModuleDirectoryPage", {{'M', kPage}, {'M', kUiPage}}, 'M', kPage, false},
     {"ModuleDirectoryUiPage", {{'M', kUiPage}}, 'M', kUiPage, false},
-    {"DirectoryNamedLikeTheCompiledFile", {{'A', "znfilters.chm", true}, {'A', kPage}}, 'A', "znfilters.chm", true},
+    {"DirectoryNamedLikeTheCompiledFile",
+     {{'A', "znfilters.chm", true}, {'A', kPage}},
+     'A',
+     "znfilters.chm",
+     true},
     {"CompiledFileInTheModuleDirectoryIsNotLookedFor", {{'M', "znfilters.chm"}}, 0, nullptr, false},
     {"Nothing", {}, 0, nullptr, false},
 };
 
-class HelpSearchOrder : public testing::TestWithParam<SearchCase> {};
+class HelpSearchOrder : public testing::TestWithParam<SearchCase>
+{
+};
 TEST_P(HelpSearchOrder, ShowsTheFirstCandidateThatExists) {
     HelpWorld world;
     for (const FileSpec &file : GetParam().files)
@@ -92,8 +98,7 @@ TEST_P(HelpSearchOrder, ShowsTheFirstCandidateThatExists) {
         EXPECT_FALSE(call.owned);
         EXPECT_EQ(call.nShowCmd, SW_SHOW);
     }
-}
-INSTANTIATE_TEST_SUITE_P(All, HelpSearchOrder, testing::ValuesIn(kSearches), CaseName<SearchCase>);
+} INSTANTIATE_TEST_SUITE_P(All, HelpSearchOrder, testing::ValuesIn(kSearches), CaseName<SearchCase>);
 
 // The list's forms: which directories are visited, with the page present in the directory the
 // row names ('R': the root of the current drive, reached through an empty element).
@@ -112,7 +117,9 @@ const ListCase kLists[] = {
     {"LeadingSeparatorVisitsTheRoot", ";A", 'R', true},
     {"EmptyListIsTheRoot", "", 'R', true},
 };
-class HelpPathList : public testing::TestWithParam<ListCase> {};
+class HelpPathList : public testing::TestWithParam<ListCase>
+{
+};
 TEST_P(HelpPathList, VisitsEveryElementButAnEmptyLastOne) {
     HelpWorld world;
     world.Create(GetParam().pageIn, kPage);
@@ -129,8 +136,7 @@ TEST_P(HelpPathList, VisitsEveryElementButAnEmptyLastOne) {
         const std::string dir = GetParam().pageIn == 'R' ? std::string("\\") : world.Dir('A') + "\\";
         EXPECT_EQ(seams.shell[0].file, dir + kPage);
     }
-}
-INSTANTIATE_TEST_SUITE_P(All, HelpPathList, testing::ValuesIn(kLists), CaseName<ListCase>);
+} INSTANTIATE_TEST_SUITE_P(All, HelpPathList, testing::ValuesIn(kLists), CaseName<ListCase>);
 
 TEST(HelpLookup, NothingFoundNamesTheThreeFilesUnderTheNameAsGiven) {
     HelpWorld world;
@@ -140,9 +146,10 @@ TEST(HelpLookup, NothingFoundNamesTheThreeFilesUnderTheNameAsGiven) {
     EXPECT_EQ(ShowFilterHelp(kName), -1);
 
     ASSERT_EQ(seams.boxes.size(), 1u);
-    EXPECT_EQ(seams.boxes[0].text, std::string("The following help files were not found in the help path(s): \n\n"
-                                               "- ...\\") + kPage + "\n- ...\\" + kUiPage +
-                                       "\n- ...\\znfilters.chm\n");
+    EXPECT_EQ(seams.boxes[0].text,
+              std::string("The following help files were not found in the help path(s): \n\n"
+                          "- ...\\") +
+                  kPage + "\n- ...\\" + kUiPage + "\n- ...\\znfilters.chm\n");
     EXPECT_EQ(seams.boxes[0].caption, kName);
     EXPECT_EQ(seams.boxes[0].uType, static_cast<UINT>(MB_OK));
     EXPECT_FALSE(seams.boxes[0].owned);

@@ -8,7 +8,7 @@ std::string Text(LPCSTR p)
 {
     return p != nullptr ? p : "<null>";
 }
-}
+}   // namespace
 
 HelpSeams::HelpSeams()
 {

@@ -41,13 +41,14 @@ const CountCase kCounts[] = {
     {"LeadingSeparator", ";a", 2},
     {"TwoTrailing", "a;;", 2},
 };
-class HelpListCount : public testing::TestWithParam<CountCase> {};
+class HelpListCount : public testing::TestWithParam<CountCase>
+{
+};
 TEST_P(HelpListCount, CountsSeparatorsLessATrailingOne) {
     int count = -99;
     ASSERT_EQ(CountListElements(GetParam().list, ';', &count), 0);
     EXPECT_EQ(count, GetParam().count);
-}
-INSTANTIATE_TEST_SUITE_P(All, HelpListCount, testing::ValuesIn(kCounts), CaseName<CountCase>);
+} INSTANTIATE_TEST_SUITE_P(All, HelpListCount, testing::ValuesIn(kCounts), CaseName<CountCase>);
 
 struct ElementCase
 {
@@ -69,7 +70,9 @@ const ElementCase kElements[] = {
     {"EmptyList", "", 0, 0, ""},
     {"NegativeIndex", "a;b", -1, -1, ""},
 };
-class HelpListElement : public testing::TestWithParam<ElementCase> {};
+class HelpListElement : public testing::TestWithParam<ElementCase>
+{
+};
 TEST_P(HelpListElement, CopiesUpToTheNextSeparator) {
     WorkString out;
     EXPECT_EQ(GetListElement(GetParam().list, GetParam().index, ';', out.Get()), GetParam().result);
@@ -78,8 +81,7 @@ TEST_P(HelpListElement, CopiesUpToTheNextSeparator) {
         EXPECT_STREQ(out.Get(), GetParam().element);
     }
     EXPECT_TRUE(out.TailIntact());
-}
-INSTANTIATE_TEST_SUITE_P(All, HelpListElement, testing::ValuesIn(kElements), CaseName<ElementCase>);
+} INSTANTIATE_TEST_SUITE_P(All, HelpListElement, testing::ValuesIn(kElements), CaseName<ElementCase>);
 
 TEST(HelpList, ElementThatWouldNotFitIsRefusedUnwritten) {
     for (size_t length : {258u, 259u, 260u, 400u})
@@ -122,15 +124,16 @@ const NameCase kNames[] = {
     {"OnlyBlanksAndRemoved", " \\ / : * ? \" < > | ", ".htm", "_UI.htm"},
     {"DotsAndParenthesesStay", "a.b (c)", "a.b(c).htm", "a.b(c)_UI.htm"},
 };
-class HelpPageName : public testing::TestWithParam<NameCase> {};
+class HelpPageName : public testing::TestWithParam<NameCase>
+{
+};
 TEST_P(HelpPageName, CleansTheNameIntoAFileName) {
     WorkString page, uiPage;
     ASSERT_EQ(GetHelpPageFileName(GetParam().filterName, page.Get(), FALSE), 0);
     ASSERT_EQ(GetHelpPageFileName(GetParam().filterName, uiPage.Get(), TRUE), 0);
     EXPECT_STREQ(page.Get(), GetParam().page);
     EXPECT_STREQ(uiPage.Get(), GetParam().uiPage);
-}
-INSTANTIATE_TEST_SUITE_P(All, HelpPageName, testing::ValuesIn(kNames), CaseName<NameCase>);
+} INSTANTIATE_TEST_SUITE_P(All, HelpPageName, testing::ValuesIn(kNames), CaseName<NameCase>);
 
 TEST(HelpPageName, RemovingInPlaceWorks) {
     char text[MAX_PATH] = "C:\\a b|c";
@@ -150,15 +153,13 @@ struct LengthCase
     int result;
 };
 const LengthCase kLengths[] = {
-    {"FileNameOf259", 255, false, 0},
-    {"FileNameOf260", 256, false, -2},
-    {"Name259", 259, false, -2},
-    {"Name260WithBlank", 259, true, -2},
-    {"Name260", 260, false, -2},
-    {"Name261", 261, false, -1},
+    {"FileNameOf259", 255, false, 0},    {"FileNameOf260", 256, false, -2}, {"Name259", 259, false, -2},
+    {"Name260WithBlank", 259, true, -2}, {"Name260", 260, false, -2},       {"Name261", 261, false, -1},
     {"Name261WithBlank", 260, true, -1},
 };
-class HelpPageNameLength : public testing::TestWithParam<LengthCase> {};
+class HelpPageNameLength : public testing::TestWithParam<LengthCase>
+{
+};
 TEST_P(HelpPageNameLength, RefusesWhatDoesNotFit) {
     std::string name(GetParam().letters, 'n');
     if (GetParam().blank)
@@ -170,8 +171,7 @@ TEST_P(HelpPageNameLength, RefusesWhatDoesNotFit) {
     {
         EXPECT_EQ(std::strlen(out.Get()), GetParam().letters + 4);
     }
-}
-INSTANTIATE_TEST_SUITE_P(All, HelpPageNameLength, testing::ValuesIn(kLengths), CaseName<LengthCase>);
+} INSTANTIATE_TEST_SUITE_P(All, HelpPageNameLength, testing::ValuesIn(kLengths), CaseName<LengthCase>);
 
 TEST(HelpPageName, CleanedNameOf260IsRefusedUnwritten) {
     const std::string name(260, 'n');

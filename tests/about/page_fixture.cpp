@@ -34,8 +34,8 @@ FakeFrame::FakeFrame()
     wc.hInstance = GetModuleHandleA(nullptr);
     wc.lpszClassName = "ZNT About Test Frame";
     RegisterClassA(&wc);   // a second registration fails harmlessly
-    m_hwnd = CreateWindowExA(0, wc.lpszClassName, "Frame", WS_OVERLAPPEDWINDOW, 0, 0, 400, 300, nullptr, nullptr,
-                             wc.hInstance, nullptr);
+    m_hwnd = CreateWindowExA(0, wc.lpszClassName, "Frame", WS_OVERLAPPEDWINDOW, 0, 0, 400, 300, nullptr,
+                             nullptr, wc.hInstance, nullptr);
     SetWindowLongPtrA(m_hwnd, GWLP_USERDATA, kUserData);
 }
 

@@ -52,8 +52,9 @@ SeenPage LookAt(HWND page)
     char text[MAX_PATH] = "";
     SendMessageA(GetDlgItem(page, IDC_ABOUT_NAME), WM_GETTEXT, MAX_PATH, reinterpret_cast<LPARAM>(text));
     seen.name = text;
-    seen.hooked = HelpHookOf(GetParent(page)) != nullptr &&
-                  reinterpret_cast<WNDPROC>(GetWindowLongPtrW(GetParent(page), GWLP_WNDPROC)) == HelpHookWndProc;
+    seen.hooked =
+        HelpHookOf(GetParent(page)) != nullptr &&
+        reinterpret_cast<WNDPROC>(GetWindowLongPtrW(GetParent(page), GWLP_WNDPROC)) == HelpHookWndProc;
     const HDC hdc = CreateCompatibleDC(nullptr);
     SendMessageA(page, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(hdc),
                  reinterpret_cast<LPARAM>(GetDlgItem(page, IDC_ABOUT_LINK)));
@@ -124,8 +125,9 @@ protected:
 
         pWatch->frameThread = GetCurrentThreadId();
         std::thread watcher(Watch, pWatch);
-        const HRESULT hr = OleCreatePropertyFrame(nullptr, 0, 0, L"Callback", 1, &pObject,
-                                                  static_cast<ULONG>(pWatch->pagesWanted), twice, 0, 0, nullptr);
+        const HRESULT hr =
+            OleCreatePropertyFrame(nullptr, 0, 0, L"Callback", 1, &pObject,
+                                   static_cast<ULONG>(pWatch->pagesWanted), twice, 0, 0, nullptr);
         watcher.join();
         return hr;
     }

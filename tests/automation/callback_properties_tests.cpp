@@ -15,7 +15,7 @@ protected:
         ASSERT_EQ(m_filter->QueryInterface(IID_IZNTCallback, m_properties.PutVoid()), S_OK);
     }
 };
-}
+}   // namespace
 
 TEST_F(CallbackProperties, EachInstallMovesTheMarshallerToTheCallingThread) {
     auto callback = CTestCallback::Create();

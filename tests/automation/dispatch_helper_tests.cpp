@@ -38,7 +38,8 @@ public:
     {
         return dispatch.GetTypeInfo(iTInfo, lcid, ppTInfo);
     }
-    STDMETHODIMP GetIDsOfNames(REFIID riid, LPOLESTR *rgszNames, UINT cNames, LCID lcid, DISPID *rgDispId) override
+    STDMETHODIMP GetIDsOfNames(REFIID riid, LPOLESTR *rgszNames, UINT cNames, LCID lcid,
+                               DISPID *rgDispId) override
     {
         return dispatch.GetIDsOfNames(riid, rgszNames, cNames, lcid, rgDispId);
     }
@@ -190,11 +191,13 @@ TEST(DispatchHelper, LateBoundGetReachesTheVtable) {
     CFakeCallbackObject object;
     UniqueVariant result;
     DISPPARAMS none = {};
-    ASSERT_EQ(object.Invoke(4, IID_NULL, 0, DISPATCH_PROPERTYGET, &none, result.Put(), nullptr, nullptr), S_OK);
+    ASSERT_EQ(object.Invoke(4, IID_NULL, 0, DISPATCH_PROPERTYGET, &none, result.Put(), nullptr, nullptr),
+              S_OK);
     ASSERT_EQ(V_VT(result.Get()), VT_R8);
     EXPECT_EQ(V_R8(result.Get()), 2.5);
 
-    ASSERT_EQ(object.Invoke(5, IID_NULL, 0, DISPATCH_PROPERTYGET, &none, result.Put(), nullptr, nullptr), S_OK);
+    ASSERT_EQ(object.Invoke(5, IID_NULL, 0, DISPATCH_PROPERTYGET, &none, result.Put(), nullptr, nullptr),
+              S_OK);
     ASSERT_EQ(V_VT(result.Get()), VT_I4);
     EXPECT_EQ(V_I4(result.Get()), 75);
 }

@@ -74,7 +74,7 @@ protected:
     ComPtr<CRecordingSink> m_sink;
     std::unique_ptr<TestGraph> m_graph;
 };
-}
+}   // namespace
 
 TEST_F(DllDispatch, InformationByNameUnconnectedAndInAGraph) {
     ComPtr<IDispatch> common = DispatchOf(IID_IZNXCommon);
@@ -86,8 +86,9 @@ TEST_F(DllDispatch, InformationByNameUnconnectedAndInAGraph) {
     // A member's failure comes back as an exception of the dispatch call.
     EXPECT_EQ(CallByName(common.Get(), L"InWidth", DISPATCH_PROPERTYGET, {Long(1)}, result.Put()),
               DISP_E_EXCEPTION);
-    ASSERT_EQ(CallByName(common.Get(), L"IsZANTInputPinConnected", DISPATCH_PROPERTYGET, {Long(0)}, result.Put()),
-              S_OK);
+    ASSERT_EQ(
+        CallByName(common.Get(), L"IsZANTInputPinConnected", DISPATCH_PROPERTYGET, {Long(0)}, result.Put()),
+        S_OK);
     EXPECT_EQ(V_VT(result.Get()), VT_BOOL);
     EXPECT_EQ(V_BOOL(result.Get()), VARIANT_TRUE);
 
@@ -105,8 +106,9 @@ TEST_F(DllDispatch, InformationByNameUnconnectedAndInAGraph) {
     VARIANT byRef{};
     V_VT(&byRef) = VT_BSTR | VT_BYREF;
     V_BSTRREF(&byRef) = &name;
-    EXPECT_EQ(CallByName(common.Get(), L"OutputPinName", DISPATCH_PROPERTYGET, {byRef, Long(0)}, result.Put()),
-              S_OK);
+    EXPECT_EQ(
+        CallByName(common.Get(), L"OutputPinName", DISPATCH_PROPERTYGET, {byRef, Long(0)}, result.Put()),
+        S_OK);
     EXPECT_STREQ(UniqueBstr(name).Get(), L"Output");
     EXPECT_EQ(CallByName(common.Get(), L"InChannels", DISPATCH_PROPERTYGET, {Long(0)}, result.Put()),
               DISP_E_EXCEPTION);
@@ -146,6 +148,7 @@ TEST_F(DllDispatch, PalettePutByNameReachesTheSink) {
     PaletteVariant put(1024);
     put.Write(palette);
     UniqueVariant result;
-    ASSERT_EQ(CallByName(callback.Get(), L"OutputPalette", DISPATCH_PROPERTYPUT, {*put.Get()}, result.Put()), S_OK);
+    ASSERT_EQ(CallByName(callback.Get(), L"OutputPalette", DISPATCH_PROPERTYPUT, {*put.Get()}, result.Put()),
+              S_OK);
     EXPECT_EQ(ConnectionPalette(m_sink->InputPin()), palette);
 }

@@ -64,7 +64,8 @@ public:
 class CFakePin : public CComObject<IPin>
 {
 public:
-    static ComPtr<CFakePin> Create(PIN_DIRECTION direction, IPin *pPeer = nullptr, IBaseFilter *pOwner = nullptr);
+    static ComPtr<CFakePin> Create(PIN_DIRECTION direction, IPin *pPeer = nullptr,
+                                   IBaseFilter *pOwner = nullptr);
 
     STDMETHODIMP Connect(IPin *, const AM_MEDIA_TYPE *) override { return E_NOTIMPL; }
     STDMETHODIMP ReceiveConnection(IPin *, const AM_MEDIA_TYPE *) override { return E_NOTIMPL; }

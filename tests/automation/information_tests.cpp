@@ -22,8 +22,8 @@ struct MemberCase
 };
 
 // A VARIANT_BOOL member read as a LONG; nothing is written when the member writes nothing.
-HRESULT BoolMember(HRESULT (STDMETHODCALLTYPE IZNXCommon::*member)(LONG, VARIANT_BOOL *), IZNXCommon *p, LONG n,
-                   LONG *v)
+HRESULT BoolMember(HRESULT (STDMETHODCALLTYPE IZNXCommon::*member)(LONG, VARIANT_BOOL *), IZNXCommon *p,
+                   LONG n, LONG *v)
 {
     constexpr VARIANT_BOOL kUnwritten = 0x5A5A;
     VARIANT_BOOL b = kUnwritten;
@@ -87,7 +87,7 @@ protected:
         EXPECT_EQ(value, kPoison);
     }
 };
-}
+}   // namespace
 
 TEST_P(Information, MemberAnswersUnconnectedAndConnected) {
     const VideoShape shape{.width = 32, .height = -16, .bitCount = 24};
@@ -160,8 +160,9 @@ TEST_F(CallbackGraph, InformationNamesTheFilterItsPinsAndItsState) {
     EXPECT_EQ(common->get_InputPinsCount(nullptr), E_POINTER);
     EXPECT_EQ(common->get_OutputPinsCount(nullptr), E_POINTER);
 
-    const std::pair<HRESULT (TestGraph::*)(), LONG> states[] = {
-        {&TestGraph::Pause, State_Paused}, {&TestGraph::Run, State_Running}, {&TestGraph::Stop, State_Stopped}};
+    const std::pair<HRESULT (TestGraph::*)(), LONG> states[] = {{&TestGraph::Pause, State_Paused},
+                                                                {&TestGraph::Run, State_Running},
+                                                                {&TestGraph::Stop, State_Stopped}};
     for (const auto &[enter, expected] : states)
     {
         ASSERT_EQ((m_graph.get()->*enter)(), S_OK);

@@ -139,7 +139,7 @@ const TransferCase kTransfers[] = {
 class PaletteTransfer : public Palettes, public testing::WithParamInterface<TransferCase>
 {
 };
-}
+}   // namespace
 
 TEST_P(PaletteTransfer, EntriesGoInAndComeBackExactly) {
     MakeFilter();
@@ -200,7 +200,8 @@ TEST_F(Palettes, InputPaletteIsReadAsFarAsTheInputTypeHoldsIt) {
         {"SixteenColours", VideoShape{.bitCount = 8, .clrUsed = 16, .paletteSeed = 9}, 16},
         // 256 colours by biClrUsed 0, but the block holds 100 of them.
         {"BlockHoldsFewer",
-         VideoShape{.bitCount = 8, .cutFormatTo = sizeof(VIDEOINFOHEADER) + 100 * 4 + 2, .paletteSeed = 9}, 100},
+         VideoShape{.bitCount = 8, .cutFormatTo = sizeof(VIDEOINFOHEADER) + 100 * 4 + 2, .paletteSeed = 9},
+         100},
         {"TwentyFourBits", VideoShape{.bitCount = 24}, 0},
     };
     for (const auto &row : cases)
@@ -245,43 +246,52 @@ TEST(PaletteFormat, ReadsAndWritesOnlyInsideTheBlock) {
 namespace
 {
 // Source (8 bits, 16 colours in use, room for 256) -> filter -> recording sink.
-class OutputPaletteGraph : public Palettes
-{
-protected:
-    static VideoShape Shape()
+    class OutputPaletteGraph : public Palettes
     {
-        return VideoShape{.bitCount = 8, .clrUsed = 16, .trailingBytes = 240 * 4, .paletteSeed = 5};
-    }
-    HRESULT BuildGraph(const RecordingSinkOptions &sink = {}) { return Build(Shape(), PushSourceOptions{}, sink); }
+    protected:
+        static VideoShape Shape()
+        {
+            return VideoShape{.bitCount = 8, .clrUsed = 16, .trailingBytes = 240 * 4, .paletteSeed = 5};
+        }
+        HRESULT BuildGraph(const RecordingSinkOptions &sink = {})
+        {
+            return Build(Shape(), PushSourceOptions{}, sink);
+        }
     // Entries in use as the input has them (else the filter refuses the type), the rest new.
-    static std::vector<BYTE> Acceptable() { return Concat(SourcePalette(16, 5), PalettePattern(240, 77)); }
-    static std::vector<BYTE> Original() { return Concat(SourcePalette(16, 5), std::vector<BYTE>(960, 0)); }
-    void Put(const std::vector<BYTE> &bytes)
+        static std::vector<BYTE> Acceptable()
+        {
+            return Concat(SourcePalette(16, 5), PalettePattern(240, 77));
+        }
+        static std::vector<BYTE> Original()
+        {
+            return Concat(SourcePalette(16, 5), std::vector<BYTE>(960, 0));
+        }
+        void Put(const std::vector<BYTE> &bytes)
+        {
+            PaletteVariant palette(1024);
+            palette.Write(bytes);
+            EXPECT_EQ(m_properties->put_OutputPalette(*palette.Get()), S_OK);
+        }
+        ComPtr<IPin> SinkPin() { return ComPtr<IPin>(m_sink->InputPin()); }
+
+        BoxAnswer m_boxes;
+    };
+
+    struct StateCase
     {
-        PaletteVariant palette(1024);
-        palette.Write(bytes);
-        EXPECT_EQ(m_properties->put_OutputPalette(*palette.Get()), S_OK);
-    }
-    ComPtr<IPin> SinkPin() { return ComPtr<IPin>(m_sink->InputPin()); }
+        const char *name;
+        HRESULT (TestGraph::*enter)();
+        FILTER_STATE after;   // a paused graph is left stopped
+    };
+    const StateCase kStates[] = {
+        {"Stopped", &TestGraph::Stop, State_Stopped},
+        {"Paused", &TestGraph::Pause, State_Stopped},
+        {"Running", &TestGraph::Run, State_Running},
+    };
 
-    BoxAnswer m_boxes;
-};
-
-struct StateCase
-{
-    const char *name;
-    HRESULT (TestGraph::*enter)();
-    FILTER_STATE after;   // a paused graph is left stopped
-};
-const StateCase kStates[] = {
-    {"Stopped", &TestGraph::Stop, State_Stopped},
-    {"Paused", &TestGraph::Pause, State_Stopped},
-    {"Running", &TestGraph::Run, State_Running},
-};
-
-class OutputPaletteStates : public OutputPaletteGraph, public testing::WithParamInterface<StateCase>
-{
-};
+    class OutputPaletteStates : public OutputPaletteGraph, public testing::WithParamInterface<StateCase>
+    {
+    };
 }
 
 TEST_P(OutputPaletteStates, SinkConnectsAgainWithTheNewPalette) {
@@ -313,9 +323,9 @@ TEST_P(OutputPaletteStates, PaletteTheFilterRefusesIsUndoneOnlyWhenStopped) {
         EXPECT_EQ(m_boxes.Boxes()[0].uType, UINT{MB_OK | MB_TASKMODAL});
     }
     // Running or paused, the graph was not touched.
-    EXPECT_EQ(m_graph->State(), GetParam().enter == &TestGraph::Run ? State_Running
+    EXPECT_EQ(m_graph->State(), GetParam().enter == &TestGraph::Run     ? State_Running
                                 : GetParam().enter == &TestGraph::Pause ? State_Paused
-                                                                         : State_Stopped);
+                                                                        : State_Stopped);
 }
 
 INSTANTIATE_TEST_SUITE_P(All, OutputPaletteStates, testing::ValuesIn(kStates), CaseName<StateCase>);

@@ -99,7 +99,7 @@ protected:
     ComPtr<IBaseFilter> m_filter;
     ComPtr<IPin> m_output;
 };
-}
+}   // namespace
 
 TEST_F(DownstreamChain, UnconnectedPinGivesOneRecordWithoutPeerAndTouchesNothing) {
     CConnectionTable table;

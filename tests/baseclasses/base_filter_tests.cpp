@@ -129,7 +129,8 @@ void PrintTo(const FindPinCase &row, std::ostream *os)
 }
 
 const FindPinCase kFindPinCases[] = {
-    {"In", L"In", 0}, {"Out", L"Out", 1}, {"PinName", L"Input", -1}, {"Lowercase", L"in", -1}, {"Empty", L"", -1},
+    {"In", L"In", 0},         {"Out", L"Out", 1}, {"PinName", L"Input", -1},
+    {"Lowercase", L"in", -1}, {"Empty", L"", -1},
 };
 
 class FindPinById : public BaseFilter, public testing::WithParamInterface<FindPinCase>
@@ -304,4 +305,4 @@ TEST(MediaTypeEnumerator, HandsOutCopiesOfTheProposalsInOrder) {
     }
     EXPECT_EQ(CBaseObject::ObjectsActive(), 0);
 }
-}
+}   // namespace

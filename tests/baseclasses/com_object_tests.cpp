@@ -36,7 +36,7 @@ private:
 
 using CHeapTwoFaced = CTwoFaced<ComLifetime::LastRelease>;
 using COwnedTwoFaced = CTwoFaced<ComLifetime::Owner>;
-}
+}   // namespace
 
 TEST(ComObject, EveryListedInterfaceAndIUnknownAreOneObject) {
     int cDestroyed = 0;

@@ -5,7 +5,8 @@
 namespace
 {
 // {6B2A7E13-3C0D-4E55-9F0A-1D2C3B4A5E61}: not registered, only reported by GetClassID.
-const CLSID CLSID_TestCopyTransform = {0x6b2a7e13, 0x3c0d, 0x4e55, {0x9f, 0x0a, 0x1d, 0x2c, 0x3b, 0x4a, 0x5e, 0x61}};
+const CLSID CLSID_TestCopyTransform = {
+    0x6b2a7e13, 0x3c0d, 0x4e55, {0x9f, 0x0a, 0x1d, 0x2c, 0x3b, 0x4a, 0x5e, 0x61}};
 
 // Proposes its input type for the output and writes the inverted input bytes.
 class CInvertingTransform : public CTransformFilter
@@ -77,4 +78,4 @@ TEST_F(CopyTransformGraph, DeliversTransformedCopiesWithTheInputsTimesAndFlags) 
     EXPECT_FALSE(samples[1].bDiscontinuity);
     ASSERT_EQ(graph.Stop(), S_OK);
 }
-}
+}   // namespace

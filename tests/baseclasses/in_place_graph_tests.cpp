@@ -129,11 +129,20 @@ void PrintTo(const VerdictCase &row, std::ostream *os)
 
 const VerdictCase kVerdictCases[] = {
     {"AllPass", {S_OK, S_OK, S_OK, S_OK}, false, {0, 1, 2, 3}, {S_OK, S_OK, S_OK, S_OK}, 0},
-    {"SkipsAnswerOkAndNotifyOnce", {S_OK, S_FALSE, S_FALSE, S_OK}, false, {0, 3}, {S_OK, S_OK, S_OK, S_OK}, 1},
+    {"SkipsAnswerOkAndNotifyOnce",
+     {S_OK, S_FALSE, S_FALSE, S_OK},
+     false,
+     {0, 3},
+     {S_OK, S_OK, S_OK, S_OK},
+     1},
     {"SkipsWhileCopying", {S_FALSE, S_OK, S_FALSE, S_OK}, true, {1, 3}, {S_OK, S_OK, S_OK, S_OK}, 1},
     {"FailureGoesUpstream", {S_OK, E_FAIL, S_OK, S_OK}, false, {0, 2, 3}, {S_OK, E_FAIL, S_OK, S_OK}, 0},
-    {"FailureGoesUpstreamWhileCopying", {S_OK, E_OUTOFMEMORY, S_OK, S_OK}, true, {0, 2, 3},
-     {S_OK, E_OUTOFMEMORY, S_OK, S_OK}, 0},
+    {"FailureGoesUpstreamWhileCopying",
+     {S_OK, E_OUTOFMEMORY, S_OK, S_OK},
+     true,
+     {0, 2, 3},
+     {S_OK, E_OUTOFMEMORY, S_OK, S_OK},
+     0},
     {"OtherSuccessGoesUpstream", {S_OK, 2, S_OK, S_OK}, false, {0, 2, 3}, {S_OK, 2, S_OK, S_OK}, 0},
 };
 
@@ -295,7 +304,8 @@ TEST_F(InPlaceGraph, OutputPinPassesSeekingAndPositionUpstream) {
     EXPECT_EQ(duration, 50000000);
     LONGLONG current = 20000000;
     LONGLONG stop = 40000000;
-    EXPECT_EQ(seeking->SetPositions(&current, AM_SEEKING_AbsolutePositioning, &stop, AM_SEEKING_AbsolutePositioning),
+    EXPECT_EQ(seeking->SetPositions(&current, AM_SEEKING_AbsolutePositioning, &stop,
+                                    AM_SEEKING_AbsolutePositioning),
               S_OK);
     REFTIME seconds = 0;
     EXPECT_EQ(position->get_Duration(&seconds), S_OK);
@@ -452,4 +462,4 @@ TEST_F(InPlaceGraph, RefusedFullTypesAreNotAcceptedAtEitherPin) {
     EXPECT_EQ(filterIn->ConnectedTo(peer.Put()), VFW_E_NOT_CONNECTED);
     EXPECT_EQ(source->OutputPin()->ConnectedTo(peer.Put()), VFW_E_NOT_CONNECTED);
 }
-}
+}   // namespace

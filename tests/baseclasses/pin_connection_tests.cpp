@@ -171,9 +171,12 @@ TEST_F(PinConnection, ReceiveConnectionAnswersRefusalsAsTypeNotAccepted) {
     {
         HRESULT hrVerdict;
         HRESULT hrExpected;
-    } rows[] = {{E_FAIL, VFW_E_TYPE_NOT_ACCEPTED}, {E_INVALIDARG, VFW_E_TYPE_NOT_ACCEPTED},
-                {S_FALSE, VFW_E_TYPE_NOT_ACCEPTED}, {VFW_S_PARTIAL_RENDER, VFW_E_TYPE_NOT_ACCEPTED},
-                {VFW_E_TYPE_NOT_ACCEPTED, VFW_E_TYPE_NOT_ACCEPTED}, {E_OUTOFMEMORY, E_OUTOFMEMORY}};
+    } rows[] = {{E_FAIL, VFW_E_TYPE_NOT_ACCEPTED},
+                {E_INVALIDARG, VFW_E_TYPE_NOT_ACCEPTED},
+                {S_FALSE, VFW_E_TYPE_NOT_ACCEPTED},
+                {VFW_S_PARTIAL_RENDER, VFW_E_TYPE_NOT_ACCEPTED},
+                {VFW_E_TYPE_NOT_ACCEPTED, VFW_E_TYPE_NOT_ACCEPTED},
+                {E_OUTOFMEMORY, E_OUTOFMEMORY}};
     for (const auto &row : rows)
     {
         SCOPED_TRACE(testing::Message() << std::hex << row.hrVerdict);
@@ -286,4 +289,4 @@ TEST_F(PinConnection, AReferenceOnAPinKeepsItsFilterAlive) {
     ComPtr<IQualityControl> quality;
     EXPECT_EQ(pin->QueryInterface(IID_IQualityControl, quality.PutVoid()), S_OK);
 }
-}
+}   // namespace

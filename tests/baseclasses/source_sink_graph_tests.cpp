@@ -66,7 +66,9 @@ TEST_F(SourceSinkGraph, AttachedTypeTheSinkRefusesIsRejectedUndelivered) {
     other.bitCount = 32;
     RecordingSinkOptions picky;
     const CMediaType connected = MakeVideoType();
-    picky.accept = [connected](const CMediaType &mt) { return mt == connected ? S_OK : VFW_E_TYPE_NOT_ACCEPTED; };
+    picky.accept = [connected](const CMediaType &mt) {
+        return mt == connected ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
+    };
     ASSERT_EQ(BuildSourceSink(connected, {}, picky), S_OK);
     ASSERT_EQ(graph.Run(), S_OK);
     ASSERT_TRUE(PushAndWait({VideoFrame(1).WithType(MakeVideoType(other)), VideoFrame(2)}));
@@ -82,7 +84,8 @@ TEST_F(SourceSinkGraph, EveryRunAfterAStopStreamsAgain) {
         SCOPED_TRACE(cycle);
         ASSERT_EQ(graph.Pause(), S_OK);
         ASSERT_EQ(graph.Run(), S_OK);
-        ASSERT_TRUE(PushAndWait({VideoFrame(static_cast<BYTE>(cycle)), VideoFrame(static_cast<BYTE>(cycle + 100))}));
+        ASSERT_TRUE(
+            PushAndWait({VideoFrame(static_cast<BYTE>(cycle)), VideoFrame(static_cast<BYTE>(cycle + 100))}));
         ASSERT_TRUE(sink->WaitForSamples(2u * (cycle + 1)));
         ASSERT_EQ(graph.Pause(), S_OK);
         ASSERT_EQ(graph.Stop(), S_OK);
@@ -105,7 +108,8 @@ TEST_F(SourceSinkGraph, SourceStreamsFromTheAllocatorTheSinkInsistsOn) {
 }
 
 // Stream control takes the same road with and without an in-place filter in between.
-class StreamControl : public GraphFixture, public testing::WithParamInterface<bool>
+class StreamControl : public GraphFixture,
+                      public testing::WithParamInterface<bool>
 {
 protected:
     HRESULT Build() { return GetParam() ? BuildInPlace(MakeVideoType()) : BuildSourceSink(MakeVideoType()); }
@@ -152,7 +156,8 @@ TEST_P(StreamControl, SamplesDuringAFlushAreRefusedUntilItEnds) {
     EXPECT_EQ(sink->EndFlushCount(), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Graphs, StreamControl, testing::Bool(), [](const testing::TestParamInfo<bool> &info) {
+INSTANTIATE_TEST_SUITE_P(Graphs, StreamControl, testing::Bool(),
+                         [](const testing::TestParamInfo<bool> &info) {
     return std::string(info.param ? "ThroughInPlaceFilter" : "SourceToSink");
 });
 
@@ -216,4 +221,4 @@ TEST_P(VideoTypes, ConnectThroughAnInPlaceFilterAndStreamUnchanged) {
 }
 
 INSTANTIATE_TEST_SUITE_P(All, VideoTypes, testing::ValuesIn(kTypeCases), CaseName<TypeCase>);
-}
+}   // namespace

@@ -48,13 +48,15 @@ void PrintTo(const DeliveryCase &row, std::ostream *os)
     *os << row.name;
 }
 
-class DeliveryOnEachPath : public ApcFixture, public testing::WithParamInterface<std::tuple<Path, DeliveryCase>>
+class DeliveryOnEachPath : public ApcFixture,
+                           public testing::WithParamInterface<std::tuple<Path, DeliveryCase>>
 {
 };
 
 std::string DeliveryName(const testing::TestParamInfo<std::tuple<Path, DeliveryCase>> &info)
 {
-    return std::string(std::get<0>(info.param) == Path::Direct ? "Direct" : "Posted") + std::get<1>(info.param).name;
+    return std::string(std::get<0>(info.param) == Path::Direct ? "Direct" : "Posted") +
+           std::get<1>(info.param).name;
 }
 
 // A window procedure that refuses every window: the marshaller then finds its class but gets no window.
@@ -101,10 +103,10 @@ TEST_P(DeliveryOnEachPath, ResultArgumentsThreadAndStartTime) {
     EXPECT_EQ(sample.References(), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(All, DeliveryOnEachPath,
-                         testing::Combine(testing::Values(Path::Direct, Path::Posted),
-                                          testing::ValuesIn(kDeliveryCases)),
-                         DeliveryName);
+INSTANTIATE_TEST_SUITE_P(
+    All, DeliveryOnEachPath,
+    testing::Combine(testing::Values(Path::Direct, Path::Posted), testing::ValuesIn(kDeliveryCases)),
+    DeliveryName);
 
 class ApcDelivery : public ApcFixture
 {

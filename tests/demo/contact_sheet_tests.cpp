@@ -40,7 +40,9 @@ struct TwoBandFrame
         const Bgr c = red ? kRed : kBlue;
         switch (bitCount)
         {
-        case 8: row[x] = red ? 1 : 2; break;
+        case 8:
+            row[x] = red ? 1 : 2;
+            break;
         case 16:
         {
             const WORD v = red ? 0x7C00 : 0x001F;
@@ -81,12 +83,14 @@ struct FormatCase
     bool topDown;
 };
 const FormatCase kFormats[] = {
-    {"Rgb8BottomUp", 8, false},  {"Rgb8TopDown", 8, true},   {"Rgb555BottomUp", 16, false},
-    {"Rgb555TopDown", 16, true}, {"Rgb24BottomUp", 24, false}, {"Rgb24TopDown", 24, true},
+    {"Rgb8BottomUp", 8, false},   {"Rgb8TopDown", 8, true},     {"Rgb555BottomUp", 16, false},
+    {"Rgb555TopDown", 16, true},  {"Rgb24BottomUp", 24, false}, {"Rgb24TopDown", 24, true},
     {"Rgb32BottomUp", 32, false}, {"Rgb32TopDown", 32, true},
 };
 
-class ContactSheetFormats : public testing::TestWithParam<FormatCase> {};
+class ContactSheetFormats : public testing::TestWithParam<FormatCase>
+{
+};
 TEST_P(ContactSheetFormats, ShowsThePictureUprightInItsColours) {
     const TwoBandFrame frame(GetParam().bitCount, GetParam().topDown);
     CContactSheet sheet;
@@ -98,8 +102,7 @@ TEST_P(ContactSheetFormats, ShowsThePictureUprightInItsColours) {
     const LONG right = CContactSheet::kGap + CContactSheet::kThumbWidth - 2;   // clear of the number
     EXPECT_EQ(drawn.At(right, CContactSheet::kGap + 1), kRed);
     EXPECT_EQ(drawn.At(right, CContactSheet::kGap + 78), kBlue);
-}
-INSTANTIATE_TEST_SUITE_P(All, ContactSheetFormats, testing::ValuesIn(kFormats), CaseName<FormatCase>);
+} INSTANTIATE_TEST_SUITE_P(All, ContactSheetFormats, testing::ValuesIn(kFormats), CaseName<FormatCase>);
 
 TEST(ContactSheet, FewFramesAreAllShown) {
     const TwoBandFrame frame(24, false);
@@ -133,7 +136,8 @@ TEST(ContactSheet, ManyFramesShowAnEvenSpreadFromTheFirst) {
         EXPECT_GE(shown.back(), count - 1 - 2 * step);
         // The first copy survived every thinning out.
         const Sheet drawn(sheet);
-        EXPECT_EQ(drawn.At(CContactSheet::kGap + CContactSheet::kThumbWidth - 2, CContactSheet::kGap + 1), kRed);
+        EXPECT_EQ(drawn.At(CContactSheet::kGap + CContactSheet::kThumbWidth - 2, CContactSheet::kGap + 1),
+                  kRed);
     }
 }
 
@@ -162,4 +166,4 @@ TEST(ContactSheet, SkipsAFrameShorterThanItsHeader) {
     EXPECT_TRUE(sheet.Empty());
     EXPECT_FALSE(sheet.Write("never-written.bmp"));
 }
-}
+}   // namespace

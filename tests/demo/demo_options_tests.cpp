@@ -10,7 +10,8 @@ namespace
 bool Parse(std::vector<const char *> args, DemoOptions *pOptions, std::string *pError)
 {
     args.insert(args.begin(), "zntdemo");
-    return ParseDemoOptions(static_cast<int>(args.size()), const_cast<char **>(args.data()), pOptions, pError);
+    return ParseDemoOptions(static_cast<int>(args.size()), const_cast<char **>(args.data()), pOptions,
+                            pError);
 }
 
 struct RefusedCase
@@ -30,20 +31,24 @@ const RefusedCase kRefused[] = {
     {"UnknownOption", {"--colour", "red"}, "--colour: unknown option"},
     {"BareWord", {"frames"}, "frames: unknown option"},
     {"FileEmpty", {"--file", ""}, "--file : must name a video file"},
-    {"PatternOptionWithFile", {"--file", "a.avi", "--bits", "24"},
+    {"PatternOptionWithFile",
+     {"--file", "a.avi", "--bits", "24"},
      "--bits: the pattern's option, not used with --file (the file sets it)"},
     {"WindowTakesNoValue", {"--window", "yes"}, "yes: unknown option"},
-    {"LaterOptionRefused", {"--width", "320", "--bits", "12"}, "--bits 12: must be 8, 16, 24 or 32 (bits per pixel)"},
+    {"LaterOptionRefused",
+     {"--width", "320", "--bits", "12"},
+     "--bits 12: must be 8, 16, 24 or 32 (bits per pixel)"},
 };
 
-class RefusedOption : public testing::TestWithParam<RefusedCase> {};
+class RefusedOption : public testing::TestWithParam<RefusedCase>
+{
+};
 TEST_P(RefusedOption, SaysWhichOptionAndWhy) {
     DemoOptions options;
     std::string error;
     EXPECT_FALSE(Parse(GetParam().args, &options, &error));
     EXPECT_EQ(error, GetParam().message);
-}
-INSTANTIATE_TEST_SUITE_P(All, RefusedOption, testing::ValuesIn(kRefused), CaseName<RefusedCase>);
+} INSTANTIATE_TEST_SUITE_P(All, RefusedOption, testing::ValuesIn(kRefused), CaseName<RefusedCase>);
 
 TEST(DemoOptions, DefaultsWithoutArguments) {
     DemoOptions options;
@@ -70,9 +75,9 @@ TEST(DemoOptions, FileWithItsFolderAndAWindow) {
 TEST(DemoOptions, ReadsEveryOptionAndTheLastOfARepeatedOne) {
     DemoOptions options;
     std::string error;
-    ASSERT_TRUE(Parse({"--out", "a", "--width", "1", "--height", "4096", "--bits", "8", "--frames", "100000",
-                       "--out", "b"},
-                      &options, &error))
+    ASSERT_TRUE(Parse(
+        {"--out", "a", "--width", "1", "--height", "4096", "--bits", "8", "--frames", "100000", "--out", "b"},
+        &options, &error))
         << error;
     EXPECT_EQ(options.width, 1);
     EXPECT_EQ(options.height, 4096);
@@ -80,4 +85,4 @@ TEST(DemoOptions, ReadsEveryOptionAndTheLastOfARepeatedOne) {
     EXPECT_EQ(options.frames, 100000);
     EXPECT_EQ(options.out, "b");
 }
-}
+}   // namespace

@@ -46,7 +46,8 @@ std::vector<std::vector<BYTE>> PlatformDecoding(const std::string &clip)
     TestGraph graph;
     RecordingSinkOptions options;
     options.accept = [](const CMediaType &mt) {
-        const bool rgb = IsEqualGUID(mt.subtype, MEDIASUBTYPE_RGB32) || IsEqualGUID(mt.subtype, MEDIASUBTYPE_RGB24);
+        const bool rgb =
+            IsEqualGUID(mt.subtype, MEDIASUBTYPE_RGB32) || IsEqualGUID(mt.subtype, MEDIASUBTYPE_RGB24);
         return rgb && VideoInfoOf(mt) != nullptr ? S_OK : S_FALSE;
     };
     ComPtr<CRecordingSink> sink = CreateRecordingSink(options);
@@ -106,7 +107,8 @@ TEST_P(FileStreaming, EveryFrameReachesTheCallbackAsFfmpegDecodesIt) {
     ASSERT_TRUE(filter);
     ASSERT_EQ(graph.Add(filter.Get(), L"Callback filter"), S_OK);
     std::string why;
-    const HRESULT hr = ConnectFileSource(graph.Builder(), clip, FindPinOf(filter.Get(), PINDIR_INPUT).Get(), &why);
+    const HRESULT hr =
+        ConnectFileSource(graph.Builder(), clip, FindPinOf(filter.Get(), PINDIR_INPUT).Get(), &why);
     ASSERT_EQ(hr, S_OK) << clip << ": " << why;
     ComPtr<CRecordingSink> sink = CreateRecordingSink();
     ASSERT_EQ(graph.Add(sink.Get(), L"Sink"), S_OK);
@@ -149,6 +151,5 @@ TEST_P(FileStreaming, EveryFrameReachesTheCallbackAsFfmpegDecodesIt) {
         EXPECT_LE(difference, GetParam().meanTolerance);
         RecordProperty("mean_difference_" + std::to_string(i), std::to_string(difference));
     }
-}
-INSTANTIATE_TEST_SUITE_P(All, FileStreaming, testing::ValuesIn(kClips), CaseName<ClipCase>);
-}
+} INSTANTIATE_TEST_SUITE_P(All, FileStreaming, testing::ValuesIn(kClips), CaseName<ClipCase>);
+}   // namespace

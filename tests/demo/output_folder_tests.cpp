@@ -53,7 +53,8 @@ TEST_F(OutputFolder, MakesEveryMissingParent) {
 }
 
 TEST_F(OutputFolder, RemovesOnlyTheEarlierRunsPictures) {
-    for (const char *name : {"frame_0000.bmp", "frame_0017.bmp", "contact-sheet.bmp", "notes.txt", "frame.bmp"})
+    for (const char *name :
+         {"frame_0000.bmp", "frame_0017.bmp", "contact-sheet.bmp", "notes.txt", "frame.bmp"})
         Touch(m_root + "\\" + name);
     ASSERT_EQ(PrepareOutputFolder(m_root), m_root);
     EXPECT_FALSE(Exists(m_root + "\\frame_0000.bmp"));
@@ -67,4 +68,4 @@ TEST_F(OutputFolder, RefusesAFolderInsideAFile) {
     Touch(m_root + "\\file");
     EXPECT_EQ(PrepareOutputFolder(m_root + "\\file\\frames"), "");
 }
-}
+}   // namespace

@@ -19,7 +19,11 @@
 
 // Where the callback runs: on the thread that sends the frames (direct), or carried over to the
 // owner thread's message loop while the source's streaming thread waits (posted).
-enum class CallPath { Direct, Posted };
+enum class CallPath
+{
+    Direct,
+    Posted
+};
 std::string PathName(const testing::TestParamInfo<CallPath> &info);
 
 // A picture of m_shape's image size whose byte i is seed + i (mod 256).

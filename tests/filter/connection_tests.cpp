@@ -56,7 +56,7 @@ const OutputTypeCase kOutputTypes[] = {
 class OutputTypes : public CallbackGraph, public testing::WithParamInterface<OutputTypeCase>
 {
 };
-}
+}   // namespace
 
 TEST_P(OutputTypes, OutputConnectsWithTheInputTypeOnly) {
     const CMediaType input = MakeVideoType();
@@ -151,7 +151,11 @@ TEST_F(CallbackGraph, ReconnectingWithAnotherSizeStartsFromAZeroFilledBuffer) {
 }
 
 TEST_F(CallbackGraph, InputConnectionRecordsBitCountButLeavesTheOutputPaletteAlone) {
-    struct BitCountCase { const char *name; VideoShape shape; };
+    struct BitCountCase
+    {
+        const char *name;
+        VideoShape shape;
+    };
     const BitCountCase cases[] = {
         {"Rgb8With16Colours", VideoShape{.bitCount = 8, .clrUsed = 16, .paletteSeed = 3}},
         {"Rgb8Full", VideoShape{.bitCount = 8, .paletteSeed = 7}},

@@ -89,8 +89,8 @@ const FormatCase kFormats[] = {
     {"Rgb555In565Class", MEDIASUBTYPE_RGB555, Bitmap(16, BI_BITFIELDS, Masks::Rgb565), VIDFMT_RGB565},
     {"GrayClassGrayPalette", MEDIASUBTYPE_RGB8, WithPalette(Bitmap(8), Palette::Gray), VIDFMT_RGB8_GRAY,
      true},
-    {"GrayClass16GrayEntries", MEDIASUBTYPE_RGB8, WithPalette(Bitmap(8), Palette::Gray, 16),
-     VIDFMT_RGB8_GRAY, true},
+    {"GrayClass16GrayEntries", MEDIASUBTYPE_RGB8, WithPalette(Bitmap(8), Palette::Gray, 16), VIDFMT_RGB8_GRAY,
+     true},
     {"GrayClassColourPalette", MEDIASUBTYPE_RGB8, WithPalette(Bitmap(8), Palette::Colour), VIDFMT_RGB8_GRAY},
     {"GrayClassOneEntryOff", MEDIASUBTYPE_RGB8, WithPalette(Bitmap(8), Palette::GrayOffByOne),
      VIDFMT_RGB8_GRAY},
@@ -122,7 +122,9 @@ const FormatCase kFormats[] = {
     {"Rgb24InGrayClasses", MEDIASUBTYPE_RGB24, Bitmap(24), VIDFMT_GRAY12 | VIDFMT_GRAY16},
 };
 
-class CheckVideoFormatTable : public testing::TestWithParam<FormatCase> {};
+class CheckVideoFormatTable : public testing::TestWithParam<FormatCase>
+{
+};
 
 TEST_P(CheckVideoFormatTable, AcceptsExactlyTheListedClasses) {
     const FormatCase &row = GetParam();
@@ -141,8 +143,6 @@ TEST(CheckVideoFormat, RefusesANullType) {
     EXPECT_EQ(CZANTCommon().CheckVideoFormat(nullptr, VIDFMT_INPUT, FALSE), VFW_E_TYPE_NOT_ACCEPTED);
 }
 
-TEST(CheckVideoFormat, InputMaskIsTheFiveRgbClasses) {
-    EXPECT_EQ(VIDFMT_INPUT, 0x037u);
-}
+TEST(CheckVideoFormat, InputMaskIsTheFiveRgbClasses) { EXPECT_EQ(VIDFMT_INPUT, 0x037u); }
 
 } // namespace

@@ -80,8 +80,8 @@ const CompareCase kComparisons[] = {
     {"PaletteLastOf256Differs", Coloured(0), [](Side &b) { FlipBehindHeader(b, 255 * 4 + 2); }, false},
     {"PaletteLastOf16Differs", Coloured(16, 64), [](Side &b) { FlipBehindHeader(b, 15 * 4); }, false},
     {"PaletteEntryBeyondCountDiffers", Coloured(16, 64), [](Side &b) { FlipBehindHeader(b, 16 * 4); }, true},
-    {"BitFieldMasksDiffer", Bitmap(16, BI_BITFIELDS, Masks::Rgb555),
-     [](Side &b) { FlipBehindHeader(b, 4); }, false, MEDIASUBTYPE_RGB555},
+    {"BitFieldMasksDiffer", Bitmap(16, BI_BITFIELDS, Masks::Rgb555), [](Side &b) { FlipBehindHeader(b, 4); },
+     false, MEDIASUBTYPE_RGB555},
     {"BytesBehindMasksDiffer", WithTrailing(Bitmap(16, BI_BITFIELDS, Masks::Rgb565), 8),
      [](Side &b) { FlipBehindHeader(b, 12); }, true, MEDIASUBTYPE_RGB565},
     // Other compressions are significant in full.
@@ -120,7 +120,9 @@ void PointAtRgb(Side &side)
     side.mt.pbFormat = side.block.empty() ? nullptr : side.block.data();
 }
 
-class MediaTypeComparison : public testing::TestWithParam<CompareCase> {};
+class MediaTypeComparison : public testing::TestWithParam<CompareCase>
+{
+};
 
 TEST_P(MediaTypeComparison, ComparesGuidsAndSignificantBytesOnly) {
     const CompareCase &row = GetParam();
@@ -171,7 +173,9 @@ const LengthCase kLengths[] = {
     {"Compressed", WithTrailing(Bitmap(16, MAKEFOURCC('Y', 'U', 'Y', '2')), 64), 88 + 64},
 };
 
-class SignificantLength : public testing::TestWithParam<LengthCase> {};
+class SignificantLength : public testing::TestWithParam<LengthCase>
+{
+};
 
 TEST_P(SignificantLength, CoversHeaderAndWhatItDeclares) {
     std::vector<BYTE> block = GetParam().block.Build();

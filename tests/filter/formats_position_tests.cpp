@@ -48,7 +48,9 @@ const ScaleCase kScales[] = {
     {"HugeProductSaturates", Limits::max(), 1e10, -1, Limits::max() - 1},
 };
 
-class ScaleMediaTimeTable : public testing::TestWithParam<ScaleCase> {};
+class ScaleMediaTimeTable : public testing::TestWithParam<ScaleCase>
+{
+};
 
 TEST_P(ScaleMediaTimeTable, ScalesThenAddsTheSegmentStart) {
     const ScaleCase &row = GetParam();
@@ -89,7 +91,9 @@ const FramesCase kFrames[] = {
     {"SmallestTime", Limits::min(), 1, 0},
 };
 
-class FramesFromDurationTable : public testing::TestWithParam<FramesCase> {};
+class FramesFromDurationTable : public testing::TestWithParam<FramesCase>
+{
+};
 
 TEST_P(FramesFromDurationTable, RoundsToTheNearestFrameStart) {
     const FramesCase &row = GetParam();
@@ -125,7 +129,9 @@ const DurationCase kDurations[] = {
     {"NoFormatType", GUID_NULL, sizeof(VIDEOINFOHEADER), false},
 };
 
-class AvgTimePerFrameTable : public testing::TestWithParam<DurationCase> {};
+class AvgTimePerFrameTable : public testing::TestWithParam<DurationCase>
+{
+};
 
 TEST_P(AvgTimePerFrameTable, ReadsTheDurationOnlyWhereTheBlockHoldsIt) {
     const DurationCase &row = GetParam();
@@ -161,7 +167,11 @@ TEST(ConvertToFrames, AsksTheGraphForFramesFromMediaTime) {
 }
 
 TEST(ConvertToFrames, PassesTheGraphsAnswerOn) {
-    struct Answer { HRESULT hr; LONG frames; };
+    struct Answer
+    {
+        HRESULT hr;
+        LONG frames;
+    };
     for (const Answer answer : {Answer{S_FALSE, 9}, Answer{E_NOTIMPL, 0}, Answer{VFW_E_NO_TIME_FORMAT, 0}})
     {
         SCOPED_TRACE(answer.hr);
@@ -207,9 +217,9 @@ TEST(ConvertToFrames, WithoutAGraphIsUnexpected) {
 // The platform's graph may or may not convert while empty; either way the answer is consistent.
 TEST(ConvertToFrames, RealFilterGraph) {
     ComPtr<IFilterGraph> graph;
-    ASSERT_EQ(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IFilterGraph,
-                               graph.PutVoid()),
-              S_OK);
+    ASSERT_EQ(
+        CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IFilterGraph, graph.PutVoid()),
+        S_OK);
     LONG frames = -7;
     const HRESULT hr = ConvertToFrames(graph.Get(), 10000000, &frames);
     if (FAILED(hr))

@@ -72,7 +72,9 @@ BYTE Pattern(LONGLONG row, LONGLONG column)
     return static_cast<BYTE>(row * 37 + column * 11 + 1);
 }
 
-class RowFlip : public testing::TestWithParam<FlipCase> {};
+class RowFlip : public testing::TestWithParam<FlipCase>
+{
+};
 
 TEST_P(RowFlip, ExchangesWholeRowsInsideTheBuffer) {
     const FlipCase &row = GetParam();

@@ -21,11 +21,20 @@ void AppendMasks(std::vector<BYTE> &block, Masks masks)
 {
     switch (masks)
     {
-    case Masks::None: break;
-    case Masks::Rgb555: AppendDwords(block, {0x7C00, 0x03E0, 0x001F}); break;
-    case Masks::Rgb565: AppendDwords(block, {0xF800, 0x07E0, 0x001F}); break;
-    case Masks::Rgb888: AppendDwords(block, {0x00FF0000, 0x0000FF00, 0x000000FF}); break;
-    case Masks::Bgr888: AppendDwords(block, {0x000000FF, 0x0000FF00, 0x00FF0000}); break;
+    case Masks::None:
+        break;
+    case Masks::Rgb555:
+        AppendDwords(block, {0x7C00, 0x03E0, 0x001F});
+        break;
+    case Masks::Rgb565:
+        AppendDwords(block, {0xF800, 0x07E0, 0x001F});
+        break;
+    case Masks::Rgb888:
+        AppendDwords(block, {0x00FF0000, 0x0000FF00, 0x000000FF});
+        break;
+    case Masks::Bgr888:
+        AppendDwords(block, {0x000000FF, 0x0000FF00, 0x00FF0000});
+        break;
     }
 }
 

@@ -6,8 +6,21 @@
 
 #include <vector>
 
-enum class Masks { None, Rgb555, Rgb565, Rgb888, Bgr888 };
-enum class Palette { None, Gray, Colour, GrayOffByOne };
+enum class Masks
+{
+    None,
+    Rgb555,
+    Rgb565,
+    Rgb888,
+    Bgr888
+};
+enum class Palette
+{
+    None,
+    Gray,
+    Colour,
+    GrayOffByOne
+};
 
 struct VideoBlock
 {

@@ -54,7 +54,7 @@ std::vector<std::vector<BYTE>> PicturesWithout(const std::vector<PushFrame> &fra
     }
     return pictures;
 }
-}
+}   // namespace
 
 TEST_P(FramePath, DropMarksOnlyTheNextDeliveredFrameAsDiscontinuity) {
     auto callback = CTestCallback::Create(Verdicts(
@@ -124,7 +124,12 @@ TEST_P(FramePath, WithoutCallbackFramesPassUntouched) {
 }
 
 TEST_P(FramePath, CallbackSeesTheBufferAndItsPictureOnTheInstallingThread) {
-    struct ArgumentCase { const char *name; VideoShape shape; LONG bTopDown; };
+    struct ArgumentCase
+    {
+        const char *name;
+        VideoShape shape;
+        LONG bTopDown;
+    };
     const ArgumentCase cases[] = {
         {"Rgb24BottomUp", VideoShape{.width = 32, .height = 16, .bitCount = 24}, 0},
         {"Rgb32TopDown", VideoShape{.width = 20, .height = -6, .bitCount = 32}, 1},

@@ -96,7 +96,7 @@ class FilterInterfaces : public CallbackGraph, public testing::WithParamInterfac
 {
 };
 
-}
+}   // namespace
 
 TEST_P(FilterInterfaces, AnswersExactlyItsTable) {
     CVideoCallbackFilter *pObject = nullptr;
@@ -181,7 +181,12 @@ TEST_F(CallbackGraph, PinsAreMadeOnceAndFoundByTheirIds) {
 TEST_F(CallbackGraph, PinsCarryTheirNamesIdsAndDirections) {
     m_filter = CreateCallbackFilter();
     ASSERT_TRUE(m_filter);
-    struct PinCase { LPCWSTR id; LPCWSTR name; PIN_DIRECTION dir; };
+    struct PinCase
+    {
+        LPCWSTR id;
+        LPCWSTR name;
+        PIN_DIRECTION dir;
+    };
     const PinCase pins[] = {{L"In", L"Input", PINDIR_INPUT}, {L"Out", L"Output", PINDIR_OUTPUT}};
     for (const PinCase &row : pins)
     {

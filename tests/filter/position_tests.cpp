@@ -39,7 +39,7 @@ protected:
     }
 };
 
-}
+}   // namespace
 
 TEST_P(Position, IsTheSegmentStartPlusTheScaledStartOfTheLastCallbackSample) {
     ASSERT_EQ(Build(), S_OK);
@@ -121,26 +121,26 @@ TEST_F(CallbackGraph, FrameDurationComesFromTheConnectedInput) {
 
 namespace
 {
-struct FrameCase
-{
-    const char *name;
-    REFERENCE_TIME avgTimePerFrame;   // of the input type; -1: input unconnected
-    REFERENCE_TIME position;
-    LONG frame;
-};
+    struct FrameCase
+    {
+        const char *name;
+        REFERENCE_TIME avgTimePerFrame;   // of the input type; -1: input unconnected
+        REFERENCE_TIME position;
+        LONG frame;
+    };
 
-const FrameCase kFallbackFrames[] = {
-    {"HalfwayCountsAsTheLaterFrame", 400000, 10200000, 26},
-    {"JustBeforeHalfway", 400000, 10190000, 25},
-    {"Preroll", 400000, -1000000, -2},
-    {"Start", 400000, 0, 0},
-    {"UnconnectedInput", -1, 10000000, 30},
-    {"ZeroFrameDurationMeansThirtieths", 0, 10000000, 30},
-};
+    const FrameCase kFallbackFrames[] = {
+        {"HalfwayCountsAsTheLaterFrame", 400000, 10200000, 26},
+        {"JustBeforeHalfway", 400000, 10190000, 25},
+        {"Preroll", 400000, -1000000, -2},
+        {"Start", 400000, 0, 0},
+        {"UnconnectedInput", -1, 10000000, 30},
+        {"ZeroFrameDurationMeansThirtieths", 0, 10000000, 30},
+    };
 
-class FallbackFrames : public CallbackGraph, public testing::WithParamInterface<FrameCase>
-{
-};
+    class FallbackFrames : public CallbackGraph, public testing::WithParamInterface<FrameCase>
+    {
+    };
 }
 
 TEST_P(FallbackFrames, AreTheNearestFrameByDurationOutsideAGraph) {
@@ -170,7 +170,13 @@ TEST_P(FallbackFrames, AreTheNearestFrameByDurationOutsideAGraph) {
 INSTANTIATE_TEST_SUITE_P(All, FallbackFrames, testing::ValuesIn(kFallbackFrames), CaseName<FrameCase>);
 
 TEST_F(CallbackGraph, OnlyAPlainAnswerOfTheGraphStands) {
-    struct GraphCase { const char *name; bool bSeeking; HRESULT hr; LONG frame; };
+    struct GraphCase
+    {
+        const char *name;
+        bool bSeeking;
+        HRESULT hr;
+        LONG frame;
+    };
     const GraphCase cases[] = {
         {"Converted", true, S_OK, 1234},
         {"SuccessOtherThanOk", true, S_FALSE, 26},

@@ -45,7 +45,7 @@ VideoShape Opposite(VideoShape shape)
     shape.height = -shape.height;
     return shape;
 }
-}
+}   // namespace
 
 TEST_P(RowOrder, OtherOrderIsReversedUntilTheInputOrderReturns) {
     const VideoShape &input = GetParam().shape;
@@ -119,31 +119,31 @@ TEST_F(CallbackGraph, ReversalNeedsTheWholePictureInTheSample) {
 
 namespace
 {
-struct HostileCase
-{
-    const char *name;
-    std::function<void(CMediaType &)> spoil;
-};
+    struct HostileCase
+    {
+        const char *name;
+        std::function<void(CMediaType &)> spoil;
+    };
 
-const HostileCase kHostileTypes[] = {
-    {"BlockCutInsideTheHeader", [](CMediaType &mt) { mt.cbFormat = sizeof(VIDEOINFOHEADER) - 1; }},
-    {"BlockCutBeforeTheHeader", [](CMediaType &mt) { mt.cbFormat = 40; }},
-    {"HeaderSizeBeyondTheBlock",
-     [](CMediaType &mt) { reinterpret_cast<VIDEOINFOHEADER *>(mt.pbFormat)->bmiHeader.biSize = 4096; }},
-    {"HeaderSizeBelowABitmapHeader",
-     [](CMediaType &mt) { reinterpret_cast<VIDEOINFOHEADER *>(mt.pbFormat)->bmiHeader.biSize = 12; }},
-    {"OtherFormatType", [](CMediaType &mt) { mt.formattype = FORMAT_VideoInfo2; }},
-    {"NoBlock",
-     [](CMediaType &mt) {
-         CoTaskMemFree(mt.pbFormat);
-         mt.pbFormat = nullptr;
-         mt.cbFormat = 0;
-     }},
-};
+    const HostileCase kHostileTypes[] = {
+        {"BlockCutInsideTheHeader", [](CMediaType &mt) { mt.cbFormat = sizeof(VIDEOINFOHEADER) - 1; }},
+        {"BlockCutBeforeTheHeader", [](CMediaType &mt) { mt.cbFormat = 40; }},
+        {"HeaderSizeBeyondTheBlock",
+         [](CMediaType &mt) { reinterpret_cast<VIDEOINFOHEADER *>(mt.pbFormat)->bmiHeader.biSize = 4096; }},
+        {"HeaderSizeBelowABitmapHeader",
+         [](CMediaType &mt) { reinterpret_cast<VIDEOINFOHEADER *>(mt.pbFormat)->bmiHeader.biSize = 12; }},
+        {"OtherFormatType", [](CMediaType &mt) { mt.formattype = FORMAT_VideoInfo2; }},
+        {"NoBlock",
+         [](CMediaType &mt) {
+        CoTaskMemFree(mt.pbFormat);
+        mt.pbFormat = nullptr;
+        mt.cbFormat = 0;
+    }},
+    };
 
-class HostileAttachedType : public CallbackGraph, public testing::WithParamInterface<HostileCase>
-{
-};
+    class HostileAttachedType : public CallbackGraph, public testing::WithParamInterface<HostileCase>
+    {
+    };
 }
 
 TEST_P(HostileAttachedType, IsRefusedAndLeavesTheBufferTypeAsItWas) {

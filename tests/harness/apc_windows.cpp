@@ -10,7 +10,7 @@ BOOL CALLBACK CollectApcWindow(HWND hwnd, LPARAM lParam)
         reinterpret_cast<std::vector<HWND> *>(lParam)->push_back(hwnd);
     return TRUE;
 }
-}
+}   // namespace
 
 std::vector<HWND> ApcWindowsOf(DWORD dwThreadId)
 {

@@ -65,7 +65,12 @@ private:
     using Base = COwnedComObject<IMediaSample>;
     HRESULT Touched(HRESULT hr);
 
-    enum class Times { None, StartOnly, Both };
+    enum class Times
+    {
+        None,
+        StartOnly,
+        Both
+    };
 
     GuardedBuffer m_buffer;
     long m_lActual;

@@ -6,7 +6,7 @@ namespace
 {
 constexpr UINT kRunTask = WM_APP + 1;
 constexpr DWORD kTestLimitMs = 30000;
-}
+}   // namespace
 
 OwnerThread::OwnerThread() : m_thread([this] { Loop(); })
 {

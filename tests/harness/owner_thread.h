@@ -23,7 +23,10 @@ public:
 
     DWORD Id() const { return m_dwThreadId; }
     void Invoke(const std::function<void()> &fn);
-    void Barrier() { Invoke([] {}); }
+    void Barrier()
+    {
+        Invoke([] {});
+    }
     void Stop();
 
 private:

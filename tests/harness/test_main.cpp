@@ -19,7 +19,7 @@ LONG WINAPI ReportFaultAndExit(EXCEPTION_POINTERS *pInfo)
     TerminateProcess(GetCurrentProcess(), 3);
     return EXCEPTION_EXECUTE_HANDLER;
 }
-}
+}   // namespace
 
 int main(int argc, char **argv)
 {

@@ -19,7 +19,8 @@
 namespace
 {
 // oleaut32's universal marshaller, which proxies the interfaces a registered type library describes.
-constexpr CLSID CLSID_PSOAInterface = {0x00020424, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+constexpr CLSID CLSID_PSOAInterface = {
+    0x00020424, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
 
 // Runs work on a new thread of the multithreaded apartment with riid of pObject unmarshalled there,
 // while this thread dispatches the calls that come back to its apartment. The proxy is released
@@ -30,19 +31,19 @@ void CallFromMta(IUnknown *pObject, REFIID riid, const std::function<void(IUnkno
     ASSERT_EQ(CoMarshalInterThreadInterfaceInStream(riid, pObject, stream.Put()), S_OK);
     HRESULT hrUnmarshal = E_UNEXPECTED;
     ASSERT_EQ(RunWhilePumping([&] {
-                  if (FAILED(CoInitializeEx(nullptr, COINIT_MULTITHREADED)))
-                      return;
-                  {
-                      ComPtr<IUnknown> proxy;
-                      hrUnmarshal = CoGetInterfaceAndReleaseStream(stream.Detach(), riid, proxy.PutVoid());
-                      if (SUCCEEDED(hrUnmarshal))
-                      {
-                          EXPECT_NE(proxy.Get(), pObject);   // a proxy, not the object itself
-                          work(proxy.Get());
-                      }
-                  }
-                  CoUninitialize();
-              }),
+        if (FAILED(CoInitializeEx(nullptr, COINIT_MULTITHREADED)))
+            return;
+        {
+            ComPtr<IUnknown> proxy;
+            hrUnmarshal = CoGetInterfaceAndReleaseStream(stream.Detach(), riid, proxy.PutVoid());
+            if (SUCCEEDED(hrUnmarshal))
+            {
+                EXPECT_NE(proxy.Get(), pObject);   // a proxy, not the object itself
+                work(proxy.Get());
+            }
+        }
+        CoUninitialize();
+    }),
               S_OK);
     EXPECT_EQ(hrUnmarshal, S_OK);
 }
@@ -67,8 +68,9 @@ TEST(OtherApartment, MtaThreadDrivesTheFilterThroughTheTypeLibraryProxy) {
     ComPtr<CPushSource> source = CreatePushSource(MakeVideoType(shape));
     ComPtr<CRecordingSink> sink = CreateRecordingSink();
     ComPtr<IBaseFilter> filter;
-    ASSERT_EQ(CoCreateInstance(CLSID_ZNTCallback, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, filter.PutVoid()),
-              S_OK);
+    ASSERT_EQ(
+        CoCreateInstance(CLSID_ZNTCallback, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, filter.PutVoid()),
+        S_OK);
     auto callback = CTestCallback::Create();
     ASSERT_TRUE(source && sink && callback);
     ComPtr<IZNTCallback> control;
@@ -80,12 +82,14 @@ TEST(OtherApartment, MtaThreadDrivesTheFilterThroughTheTypeLibraryProxy) {
 
     // The callback travels as an IUnknown of this apartment: the MTA holds a proxy of it.
     ComPtr<IStream> callbackStream;
-    ASSERT_EQ(CoMarshalInterThreadInterfaceInStream(IID_IUnknown, callback.Get(), callbackStream.Put()), S_OK);
+    ASSERT_EQ(CoMarshalInterThreadInterfaceInStream(IID_IUnknown, callback.Get(), callbackStream.Put()),
+              S_OK);
     HRESULT hrInstall = E_UNEXPECTED;
     CallFromMta(control.Get(), IID_IZNTCallback, [&](IUnknown *pProxy) {
         ComPtr<IUnknown> callbackProxy;
-        ASSERT_EQ(CoGetInterfaceAndReleaseStream(callbackStream.Detach(), IID_IUnknown, callbackProxy.PutVoid()),
-                  S_OK);
+        ASSERT_EQ(
+            CoGetInterfaceAndReleaseStream(callbackStream.Detach(), IID_IUnknown, callbackProxy.PutVoid()),
+            S_OK);
         hrInstall = static_cast<IZNTCallback *>(pProxy)->put_ReceiveProcObj(callbackProxy.Get());
     });
     ASSERT_EQ(hrInstall, S_OK);
@@ -93,7 +97,8 @@ TEST(OtherApartment, MtaThreadDrivesTheFilterThroughTheTypeLibraryProxy) {
     const REFERENCE_TIME kFrame = 400000;
     ASSERT_EQ(graph.Run(), S_OK);
     for (int i = 0; i < 3; ++i)
-        source->Push(PushFrame::Filled(VideoImageBytes(shape), static_cast<BYTE>(i)).Timed(i * kFrame, (i + 1) * kFrame));
+        source->Push(PushFrame::Filled(VideoImageBytes(shape), static_cast<BYTE>(i))
+                         .Timed(i * kFrame, (i + 1) * kFrame));
     bool bDelivered = false;
     EXPECT_EQ(RunWhilePumping([&] { bDelivered = sink->WaitForSamples(3, 10000); }), S_OK);
     EXPECT_TRUE(bDelivered);
@@ -120,7 +125,7 @@ TEST(OtherApartment, MtaThreadDrivesTheFilterThroughTheTypeLibraryProxy) {
         hrNames = pDispatch->GetIDsOfNames(IID_NULL, &pName, 1, LOCALE_USER_DEFAULT, &dispid);
         DISPPARAMS none{};
         hrInvoke = pDispatch->Invoke(dispid, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_PROPERTYGET, &none,
-                                    invoked.Put(), nullptr, nullptr);
+                                     invoked.Put(), nullptr, nullptr);
         hrRemove = pControl->put_ReceiveProcObj(nullptr);
     });
 

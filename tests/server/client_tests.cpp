@@ -26,9 +26,9 @@ const wchar_t kFilterName[] = L"ZANT Video Callback Filter (2.0)";
 ComPtr<IBaseFilter> ActivateFilter()
 {
     ComPtr<IBaseFilter> filter;
-    EXPECT_EQ(CoCreateInstance(CLSID_ZNTCallback, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
-                               filter.PutVoid()),
-              S_OK);
+    EXPECT_EQ(
+        CoCreateInstance(CLSID_ZNTCallback, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, filter.PutVoid()),
+        S_OK);
     return filter;
 }
 
@@ -109,8 +109,8 @@ bool MapperMatches(IFilterMapper2 *pMapper, DWORD dwMerit)
 {
     const GUID types[] = {MEDIATYPE_Video, MEDIASUBTYPE_RGB32};
     ComPtr<IEnumMoniker> monikers;
-    if (pMapper->EnumMatchingFilters(monikers.Put(), 0, FALSE, dwMerit, TRUE, 1, types, nullptr, nullptr, FALSE,
-                                     TRUE, 1, types, nullptr, nullptr) != S_OK)
+    if (pMapper->EnumMatchingFilters(monikers.Put(), 0, FALSE, dwMerit, TRUE, 1, types, nullptr, nullptr,
+                                     FALSE, TRUE, 1, types, nullptr, nullptr) != S_OK)
         return false;
     ComPtr<IMoniker> moniker;
     while (monikers->Next(1, moniker.Put(), nullptr) == S_OK)

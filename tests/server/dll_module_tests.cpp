@@ -19,7 +19,8 @@ namespace
 void *const kPoison = reinterpret_cast<void *>(0x5A5A5A5A);
 
 // {0D5E6C4B-2A39-4F18-8C07-6B5A49382716}: in no table.
-constexpr CLSID CLSID_Unknown = {0x0D5E6C4B, 0x2A39, 0x4F18, {0x8C, 0x07, 0x6B, 0x5A, 0x49, 0x38, 0x27, 0x16}};
+constexpr CLSID CLSID_Unknown = {
+    0x0D5E6C4B, 0x2A39, 0x4F18, {0x8C, 0x07, 0x6B, 0x5A, 0x49, 0x38, 0x27, 0x16}};
 
 std::vector<std::string> ExportNames(HMODULE hModule)
 {
@@ -188,7 +189,15 @@ TEST_F(DllModule, AggregationHandsOutTheInnerUnknownOnly) {
 
 enum class UnloadAction
 {
-    None, GetFactory, ReleaseFactory, CreateFilter, HoldPin, ReleaseFilter, ReleasePin, Lock, Unlock
+    None,
+    GetFactory,
+    ReleaseFactory,
+    CreateFilter,
+    HoldPin,
+    ReleaseFilter,
+    ReleasePin,
+    Lock,
+    Unlock
 };
 
 struct UnloadStep

@@ -30,7 +30,8 @@ std::vector<std::wstring> RegistrationState()
     const std::wstring roots[] = {
         kFilterKey,
         kAboutKey,
-        L"CLSID\\" + GuidString(CLSID_LegacyAmFilterCategory) + L"\\Instance\\" + GuidString(CLSID_ZNTCallback),
+        L"CLSID\\" + GuidString(CLSID_LegacyAmFilterCategory) + L"\\Instance\\" +
+            GuidString(CLSID_ZNTCallback),
         L"CLSID\\" + GuidString(CLSID_ZANXVideoProcessorsCategory),
         L"CLSID\\" + GuidString(CLSID_ActiveMovieCategories) + L"\\Instance\\" +
             GuidString(CLSID_ZANXVideoProcessorsCategory),
@@ -91,9 +92,9 @@ TEST_F(DllRegistration, RegisteringTwiceLeavesTheStateOfOnce) {
     EXPECT_EQ(ReadString(HKEY_CLASSES_ROOT, kFilterKey, nullptr).value_or(L"missing"), kFilterName);
     EXPECT_EQ(ReadString(HKEY_CLASSES_ROOT, kFilterKey + L"\\InprocServer32", nullptr).value_or(L"missing"),
               m_module.Path());
-    EXPECT_EQ(
-        ReadString(HKEY_CLASSES_ROOT, kFilterKey + L"\\InprocServer32", L"ThreadingModel").value_or(L"missing"),
-        L"Both");
+    EXPECT_EQ(ReadString(HKEY_CLASSES_ROOT, kFilterKey + L"\\InprocServer32", L"ThreadingModel")
+                  .value_or(L"missing"),
+              L"Both");
     EXPECT_TRUE(FindInCategory(CLSID_LegacyAmFilterCategory, CLSID_ZNTCallback).has_value());
     EXPECT_TRUE(FindInCategory(CLSID_ZANXVideoProcessorsCategory, CLSID_ZNTCallback).has_value());
     EXPECT_TRUE(TypeLibraryRegistered());
@@ -102,9 +103,9 @@ TEST_F(DllRegistration, RegisteringTwiceLeavesTheStateOfOnce) {
               L"About ZANT Video Callback Filter (2.0)");
     EXPECT_EQ(ReadString(HKEY_CLASSES_ROOT, kAboutKey + L"\\InprocServer32", nullptr).value_or(L"missing"),
               m_module.Path());
-    EXPECT_EQ(
-        ReadString(HKEY_CLASSES_ROOT, kAboutKey + L"\\InprocServer32", L"ThreadingModel").value_or(L"missing"),
-        L"Both");
+    EXPECT_EQ(ReadString(HKEY_CLASSES_ROOT, kAboutKey + L"\\InprocServer32", L"ThreadingModel")
+                  .value_or(L"missing"),
+              L"Both");
 }
 
 TEST_F(DllRegistration, UnregisteringRemovesEverythingItAdded) {
@@ -175,7 +176,8 @@ TEST_F(DllRegistration, ThreadWithoutComRegistersAllButTheCategory) {
     EXPECT_TRUE(TypeLibraryRegistered());
 }
 
-DISPID IdOf(IDispatch *pDispatch, const wchar_t *pName)
+DISPID
+IdOf(IDispatch * pDispatch, const wchar_t *pName)
 {
     LPOLESTR names[] = {const_cast<LPOLESTR>(pName)};
     DISPID id = 12345;
@@ -207,11 +209,12 @@ TEST_F(DllRegistration, LateBoundCallsNeedNoRegisteredLibrary) {
 
         DISPPARAMS none = {};
         UniqueVariant result;
-        EXPECT_EQ(pDispatch->Invoke(4, IID_IZNTCallback, 0, DISPATCH_PROPERTYGET, &none, result.Put(), nullptr,
-                                   nullptr),
+        EXPECT_EQ(pDispatch->Invoke(4, IID_IZNTCallback, 0, DISPATCH_PROPERTYGET, &none, result.Put(),
+                                    nullptr, nullptr),
                   DISP_E_UNKNOWNINTERFACE);
-        ASSERT_EQ(pDispatch->Invoke(4, IID_NULL, 0, DISPATCH_PROPERTYGET, &none, result.Put(), nullptr, nullptr),
-                  S_OK);
+        ASSERT_EQ(
+            pDispatch->Invoke(4, IID_NULL, 0, DISPATCH_PROPERTYGET, &none, result.Put(), nullptr, nullptr),
+            S_OK);
         EXPECT_EQ(V_VT(result.Get()), VT_R8);
         EXPECT_EQ(V_R8(result.Get()), 0.0);
 
@@ -221,7 +224,8 @@ TEST_F(DllRegistration, LateBoundCallsNeedNoRegisteredLibrary) {
         V_UNKNOWN(&arg) = callback.Get();
         DISPID named = DISPID_PROPERTYPUT;
         DISPPARAMS put = {&arg, &named, 1, 1};
-        ASSERT_EQ(pDispatch->Invoke(1, IID_NULL, 0, DISPATCH_PROPERTYPUT, &put, nullptr, nullptr, nullptr), S_OK);
+        ASSERT_EQ(pDispatch->Invoke(1, IID_NULL, 0, DISPATCH_PROPERTYPUT, &put, nullptr, nullptr, nullptr),
+                  S_OK);
         EXPECT_GT(callback->References(), 1);   // the filter keeps the callback
     }
     EXPECT_EQ(callback->References(), 1);      // and gives it back with itself

@@ -53,8 +53,8 @@ const CreationCase kCreationCases[] = {
     {"NoMemory", Creation::NoMemory, false, &IID_IUnknown, E_OUTOFMEMORY, true, false, false},
     {"CreationFunctionFailure", Creation::NullWithFailure, false, &IID_IUnknown, E_ACCESSDENIED, true, false,
      false},
-    {"ConstructorFailureDestroysObject", Creation::ConstructorFails, false, &IID_IUnknown, E_ACCESSDENIED, true,
-     true, false},
+    {"ConstructorFailureDestroysObject", Creation::ConstructorFails, false, &IID_IUnknown, E_ACCESSDENIED,
+     true, true, false},
     {"UnsupportedInterfaceDestroysObject", Creation::Succeeds, false, &IID_IClassFactory, E_NOINTERFACE, true,
      true, false},
 };

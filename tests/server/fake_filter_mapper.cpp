@@ -41,16 +41,18 @@ STDMETHODIMP CFakeFilterMapper::QueryInterface(REFIID riid, void **ppv)
 
 STDMETHODIMP CFakeFilterMapper::RegisterFilter(CLSID clsid, LPCWSTR Name, DWORD dwMerit)
 {
-    return script.Record(L"RegisterFilter", Guid(&clsid) + L" " + Text(Name) + L" " + std::to_wstring(dwMerit));
+    return script.Record(L"RegisterFilter",
+                         Guid(&clsid) + L" " + Text(Name) + L" " + std::to_wstring(dwMerit));
 }
 
-STDMETHODIMP CFakeFilterMapper::RegisterPin(CLSID Filter, LPCWSTR Name, BOOL bRendered, BOOL bOutput, BOOL bZero,
-                                            BOOL bMany, CLSID ConnectsToFilter, LPCWSTR ConnectsToPin)
+STDMETHODIMP CFakeFilterMapper::RegisterPin(CLSID Filter, LPCWSTR Name, BOOL bRendered, BOOL bOutput,
+                                            BOOL bZero, BOOL bMany, CLSID ConnectsToFilter,
+                                            LPCWSTR ConnectsToPin)
 {
-    return script.Record(L"RegisterPin", Guid(&Filter) + L" " + Text(Name) + L" " + std::to_wstring(bRendered) +
-                                             std::to_wstring(bOutput) + std::to_wstring(bZero) +
-                                             std::to_wstring(bMany) + L" " + Guid(&ConnectsToFilter) + L" " +
-                                             Text(ConnectsToPin));
+    return script.Record(L"RegisterPin", Guid(&Filter) + L" " + Text(Name) + L" " +
+                                             std::to_wstring(bRendered) + std::to_wstring(bOutput) +
+                                             std::to_wstring(bZero) + std::to_wstring(bMany) + L" " +
+                                             Guid(&ConnectsToFilter) + L" " + Text(ConnectsToPin));
 }
 
 STDMETHODIMP CFakeFilterMapper::RegisterPinType(CLSID clsFilter, LPCWSTR strName, CLSID clsMajorType,
@@ -70,16 +72,18 @@ STDMETHODIMP CFakeFilterMapper2::QueryInterface(REFIID riid, void **ppv)
     return AnswerSelf<IFilterMapper2>(this, riid, ppv);
 }
 
-STDMETHODIMP CFakeFilterMapper2::CreateCategory(REFCLSID clsidCategory, DWORD dwCategoryMerit, LPCWSTR Description)
+STDMETHODIMP CFakeFilterMapper2::CreateCategory(REFCLSID clsidCategory, DWORD dwCategoryMerit,
+                                                LPCWSTR Description)
 {
-    return script.Record(L"CreateCategory",
-                         Guid(&clsidCategory) + L" " + std::to_wstring(dwCategoryMerit) + L" " + Text(Description));
+    return script.Record(L"CreateCategory", Guid(&clsidCategory) + L" " + std::to_wstring(dwCategoryMerit) +
+                                                L" " + Text(Description));
 }
 
 STDMETHODIMP CFakeFilterMapper2::UnregisterFilter(const CLSID *pclsidCategory, LPCOLESTR szInstance,
                                                   REFCLSID Filter)
 {
-    return script.Record(L"UnregisterFilter", Guid(pclsidCategory) + L" " + Text(szInstance) + L" " + Guid(&Filter));
+    return script.Record(L"UnregisterFilter",
+                         Guid(pclsidCategory) + L" " + Text(szInstance) + L" " + Guid(&Filter));
 }
 
 STDMETHODIMP CFakeFilterMapper2::RegisterFilter(REFCLSID clsidFilter, LPCWSTR Name, IMoniker **ppMoniker,
@@ -87,12 +91,14 @@ STDMETHODIMP CFakeFilterMapper2::RegisterFilter(REFCLSID clsidFilter, LPCWSTR Na
                                                 const REGFILTER2 *prf2)
 {
     pLastPins = prf2 != nullptr ? prf2->rgPins : nullptr;
-    std::wstring filter = prf2 == nullptr ? L"(null)"
-                                          : std::to_wstring(prf2->dwVersion) + L" " + std::to_wstring(prf2->dwMerit) +
-                                                L" " + std::to_wstring(prf2->cPins);
+    std::wstring filter = prf2 == nullptr
+                              ? L"(null)"
+                              : std::to_wstring(prf2->dwVersion) + L" " + std::to_wstring(prf2->dwMerit) +
+                                    L" " + std::to_wstring(prf2->cPins);
     if (ppMoniker != nullptr)
         *ppMoniker = nullptr;
     return script.Record(L"RegisterFilter", Guid(&clsidFilter) + L" " + Text(Name) + L" " +
                                                 (ppMoniker != nullptr ? L"moniker" : L"nomoniker") + L" " +
-                                                Guid(pclsidCategory) + L" " + Text(szInstance) + L" " + filter);
+                                                Guid(pclsidCategory) + L" " + Text(szInstance) + L" " +
+                                                filter);
 }

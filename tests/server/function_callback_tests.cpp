@@ -43,8 +43,8 @@ TEST(FunctionCallback, RefusesOtherInterfacesAndClearsTheResult) {
     ASSERT_EQ(CreateFunctionCallback(PassEveryFrame(), callback.Put()), S_OK);
     // IDispatch and the filter's own interfaces are not this object's; no IMarshal either, so COM
     // marshals it by the standard means.
-    for (const IID *piid : {&IID_IDispatch, &IID_IZNTCallback, &IID_IZNTCallback1, &IID_IMarshal,
-                            &IID_IClassFactory})
+    for (const IID *piid :
+         {&IID_IDispatch, &IID_IZNTCallback, &IID_IZNTCallback1, &IID_IMarshal, &IID_IClassFactory})
     {
         void *pv = kPoison;
         EXPECT_EQ(callback->QueryInterface(*piid, &pv), E_NOINTERFACE);
@@ -74,7 +74,8 @@ TEST(FunctionCallback, ReferencesFromManyThreadsAddUp) {
     auto token = std::make_shared<int>(0);
     std::weak_ptr<int> watch = token;
     ComPtr<IZNTUserCallback> callback;
-    ASSERT_EQ(CreateFunctionCallback([token](const ZNTFrame &) { return VDCALBK_ERR_OK; }, callback.Put()), S_OK);
+    ASSERT_EQ(CreateFunctionCallback([token](const ZNTFrame &) { return VDCALBK_ERR_OK; }, callback.Put()),
+              S_OK);
     token.reset();
 
     // Each thread holds a growing stack of references, then drops them: a lost update either frees
@@ -112,12 +113,11 @@ TEST(FunctionCallback, CallableSeesTheFrameAsPointerAndFlag) {
     ComPtr<IZNTUserCallback> callback;
     ASSERT_EQ(CreateFunctionCallback(
                   [&](const ZNTFrame &frame) {
-                      seen = frame;
-                      ++calls;
-                      frame.pData[3] = 0xAB;
-                      return VDCALBK_ERR_DELIVERLASTFRAME;
-                  },
-                  callback.Put()),
+        seen = frame;
+        ++calls;
+        frame.pData[3] = 0xAB;
+        return VDCALBK_ERR_DELIVERLASTFRAME;
+    }, callback.Put()),
               S_OK);
 
     const LONG address = static_cast<LONG>(reinterpret_cast<uintptr_t>(pixels));
@@ -141,8 +141,8 @@ TEST(FunctionCallback, VerdictsAndOtherResultsPassThrough) {
     ASSERT_EQ(CreateFunctionCallback([&](const ZNTFrame &) { return next; }, callback.Put()), S_OK);
     BYTE pixel = 0;
     const LONG address = static_cast<LONG>(reinterpret_cast<uintptr_t>(&pixel));
-    for (HRESULT hr : {HRESULT(VDCALBK_ERR_OK), HRESULT(VDCALBK_ERR_DROP), HRESULT(VDCALBK_ERR_DELIVERLASTFRAME),
-                       E_FAIL})
+    for (HRESULT hr :
+         {HRESULT(VDCALBK_ERR_OK), HRESULT(VDCALBK_ERR_DROP), HRESULT(VDCALBK_ERR_DELIVERLASTFRAME), E_FAIL})
     {
         next = hr;
         EXPECT_EQ(callback->ReceiveProc(address, 1, 1, 8, 1, 0), hr);
@@ -185,8 +185,9 @@ TEST(FunctionCallback, InstalledLambdaReceivesFramesInARealGraph) {
     ComPtr<CPushSource> source = CreatePushSource(MakeVideoType(shape));
     ComPtr<CRecordingSink> sink = CreateRecordingSink();
     ComPtr<IBaseFilter> filter;
-    ASSERT_EQ(CoCreateInstance(CLSID_ZNTCallback, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, filter.PutVoid()),
-              S_OK);
+    ASSERT_EQ(
+        CoCreateInstance(CLSID_ZNTCallback, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, filter.PutVoid()),
+        S_OK);
     ASSERT_TRUE(source && sink);
 
     auto token = std::make_shared<int>(0);
@@ -196,12 +197,11 @@ TEST(FunctionCallback, InstalledLambdaReceivesFramesInARealGraph) {
     ComPtr<IZNTUserCallback> callback;
     ASSERT_EQ(CreateFunctionCallback(
                   [&, token](const ZNTFrame &frame) {
-                      frames.push_back(frame);
-                      threads.push_back(GetCurrentThreadId());
-                      frame.pData[0] = 0xEE;
-                      return frames.size() == 2 ? VDCALBK_ERR_DROP : VDCALBK_ERR_OK;
-                  },
-                  callback.Put()),
+        frames.push_back(frame);
+        threads.push_back(GetCurrentThreadId());
+        frame.pData[0] = 0xEE;
+        return frames.size() == 2 ? VDCALBK_ERR_DROP : VDCALBK_ERR_OK;
+    }, callback.Put()),
               S_OK);
     token.reset();
     {

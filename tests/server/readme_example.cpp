@@ -50,7 +50,8 @@ static HRESULT Play(const wchar_t *pFile)
     ComPtr<IPin> filterOut = FirstPin(callbackFilter.Get(), PINDIR_OUTPUT);
     if (!sourceOut || !filterIn || !filterOut)
         return E_UNEXPECTED;
-    if (FAILED(hr = graph->Connect(sourceOut.Get(), filterIn.Get())) || FAILED(hr = graph->Render(filterOut.Get())))
+    if (FAILED(hr = graph->Connect(sourceOut.Get(), filterIn.Get())) ||
+        FAILED(hr = graph->Render(filterOut.Get())))
         return hr;
 
     // The callback is called on this thread, which installed it.
@@ -63,12 +64,11 @@ static HRESULT Play(const wchar_t *pFile)
     ComPtr<IZNTUserCallback> callback;
     if (FAILED(hr = CreateFunctionCallback(
                    [&frames](const ZNTFrame &frame) {
-                       for (LONG i = 0; i < frame.lSize; ++i)
-                           frame.pData[i] = static_cast<BYTE>(frame.pData[i] - frame.pData[i] / 8);
-                       ++frames;
-                       return VDCALBK_ERR_OK;
-                   },
-                   callback.GetAddressOf())) ||
+        for (LONG i = 0; i < frame.lSize; ++i)
+            frame.pData[i] = static_cast<BYTE>(frame.pData[i] - frame.pData[i] / 8);
+        ++frames;
+        return VDCALBK_ERR_OK;
+    }, callback.GetAddressOf())) ||
         FAILED(hr = control->put_ReceiveProcObj(callback.Get())))
         return hr;
 
@@ -76,7 +76,8 @@ static HRESULT Play(const wchar_t *pFile)
     ComPtr<IMediaEvent> events;
     HANDLE hEvent = nullptr;
     if (FAILED(hr = graph.As(&mediaControl)) ||
-        FAILED(hr = graph->QueryInterface(IID_IMediaEvent, reinterpret_cast<void **>(events.GetAddressOf()))) ||
+        FAILED(
+            hr = graph->QueryInterface(IID_IMediaEvent, reinterpret_cast<void **>(events.GetAddressOf()))) ||
         FAILED(hr = events->GetEventHandle(reinterpret_cast<OAEVENT *>(&hEvent))) ||
         FAILED(hr = mediaControl->Run()))
         return hr;

@@ -81,9 +81,11 @@ void ExpectServerKeys(const std::wstring &clsid, const wchar_t *pName)
 {
     const std::wstring key = L"CLSID\\" + clsid;
     EXPECT_EQ(ReadString(HKEY_CLASSES_ROOT, key, nullptr).value_or(L"missing"), pName);
-    EXPECT_EQ(ReadString(HKEY_CLASSES_ROOT, key + L"\\InprocServer32", nullptr).value_or(L"missing"), ModulePath());
-    EXPECT_EQ(ReadString(HKEY_CLASSES_ROOT, key + L"\\InprocServer32", L"ThreadingModel").value_or(L"missing"),
-              L"Both");
+    EXPECT_EQ(ReadString(HKEY_CLASSES_ROOT, key + L"\\InprocServer32", nullptr).value_or(L"missing"),
+              ModulePath());
+    EXPECT_EQ(
+        ReadString(HKEY_CLASSES_ROOT, key + L"\\InprocServer32", L"ThreadingModel").value_or(L"missing"),
+        L"Both");
 }
 
 // Runs body on a new thread that starts in the given apartment (or none) and reports what
@@ -154,16 +156,19 @@ const HRESULT kNotRegistered = HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
 
 const MapperCase kMapperCases[] = {
     {"OldUnregisterOfUnknownFilterIsDone", false, FALSE, L"UnregisterFilter", kNotRegistered, S_OK, 1, false},
-    {"OldUnregisterFailureKeepsServerKeys", false, FALSE, L"UnregisterFilter", E_ACCESSDENIED, E_ACCESSDENIED, 1,
+    {"OldUnregisterFailureKeepsServerKeys", false, FALSE, L"UnregisterFilter", E_ACCESSDENIED, E_ACCESSDENIED,
+     1, true},
+    {"OldUnregisterFailureIgnoredWhenRegistering", false, TRUE, L"UnregisterFilter", E_ACCESSDENIED, S_OK, 6,
      true},
-    {"OldUnregisterFailureIgnoredWhenRegistering", false, TRUE, L"UnregisterFilter", E_ACCESSDENIED, S_OK, 6, true},
-    {"OldRegisterFilterFailureStops", false, TRUE, L"RegisterFilter", E_ACCESSDENIED, E_ACCESSDENIED, 2, true},
+    {"OldRegisterFilterFailureStops", false, TRUE, L"RegisterFilter", E_ACCESSDENIED, E_ACCESSDENIED, 2,
+     true},
     {"OldPinFailureStops", false, TRUE, L"RegisterPin", E_ACCESSDENIED, E_ACCESSDENIED, 3, true},
     {"OldPinTypeFailureStops", false, TRUE, L"RegisterPinType", E_ACCESSDENIED, E_ACCESSDENIED, 4, true},
     {"NewUnregisterOfUnknownFilterIsDone", true, FALSE, L"UnregisterFilter", kNotRegistered, S_OK, 1, false},
-    {"NewUnregisterFailureKeepsServerKeys", true, FALSE, L"UnregisterFilter", E_ACCESSDENIED, E_ACCESSDENIED, 1,
+    {"NewUnregisterFailureKeepsServerKeys", true, FALSE, L"UnregisterFilter", E_ACCESSDENIED, E_ACCESSDENIED,
+     1, true},
+    {"NewUnregisterFailureIgnoredWhenRegistering", true, TRUE, L"UnregisterFilter", E_ACCESSDENIED, S_OK, 2,
      true},
-    {"NewUnregisterFailureIgnoredWhenRegistering", true, TRUE, L"UnregisterFilter", E_ACCESSDENIED, S_OK, 2, true},
     {"NewRegisterFailureIsReturned", true, TRUE, L"RegisterFilter", E_ACCESSDENIED, E_ACCESSDENIED, 2, true},
 };
 
@@ -273,7 +278,8 @@ TEST_F(TypeLibraryMessage, NamesTheWholePath) {
 
     EXPECT_TRUE(FAILED(RegisterTypeLibrary(path.c_str(), TRUE)));
     ASSERT_EQ(s_messages.size(), 1u);
-    EXPECT_EQ(s_messages[0].text, "Failed to register type library: " + std::string(path.begin(), path.end()));
+    EXPECT_EQ(s_messages[0].text,
+              "Failed to register type library: " + std::string(path.begin(), path.end()));
     EXPECT_EQ(s_messages[0].caption, "Error");
     EXPECT_EQ(s_messages[0].uType, static_cast<UINT>(MB_OK));
     EXPECT_EQ(s_messages[0].hWnd, nullptr);

@@ -48,7 +48,8 @@ void DumpInto(HKEY hKey, const std::wstring &relative, std::vector<std::wstring>
         cchName = 16384;
         RegEnumValueW(hKey, i, name, &cchName, nullptr, &type, data.data(), &cbData);
         data.resize(cbData);
-        pLines->push_back(relative + L"|" + name + L"|" + std::to_wstring(type) + L"|" + ValueText(type, data));
+        pLines->push_back(relative + L"|" + name + L"|" + std::to_wstring(type) + L"|" +
+                          ValueText(type, data));
     }
     for (DWORD i = 0;; ++i)
     {

@@ -35,8 +35,9 @@ protected:
         const std::wstring path = std::wstring(L"\\StringFileInfo\\040904B0\\") + pName;
         wchar_t *pValue = nullptr;
         UINT cch = 0;
-        return VerQueryValueW(m_info.data(), path.c_str(), reinterpret_cast<void **>(&pValue), &cch) ? pValue
-                                                                                                       : nullptr;
+        return VerQueryValueW(m_info.data(), path.c_str(), reinterpret_cast<void **>(&pValue), &cch)
+                   ? pValue
+                   : nullptr;
     }
 
     LoadedModule m_module;
@@ -60,8 +61,9 @@ TEST_F(VersionResource, FixedNumbersAreTheProjectVersion) {
 }
 
 TEST_F(VersionResource, DottedVersionMatchesTheNumbers) {
-    const std::string dotted = std::to_string(ZNT_VERSION_MAJOR) + "." + std::to_string(ZNT_VERSION_MINOR) + "." +
-                               std::to_string(ZNT_VERSION_PATCH) + "." + std::to_string(ZNT_VERSION_TWEAK);
+    const std::string dotted = std::to_string(ZNT_VERSION_MAJOR) + "." + std::to_string(ZNT_VERSION_MINOR) +
+                               "." + std::to_string(ZNT_VERSION_PATCH) + "." +
+                               std::to_string(ZNT_VERSION_TWEAK);
     EXPECT_EQ(dotted, ZNT_VERSION_STRING);
 }
 
@@ -105,8 +107,8 @@ TEST_F(VersionResource, CopyrightNamesTheCompany) {
 TEST_F(VersionResource, TranslationIsUsEnglishUnicode) {
     WORD *pTranslation = nullptr;
     UINT cb = 0;
-    ASSERT_TRUE(VerQueryValueW(m_info.data(), L"\\VarFileInfo\\Translation", reinterpret_cast<void **>(&pTranslation),
-                               &cb));
+    ASSERT_TRUE(VerQueryValueW(m_info.data(), L"\\VarFileInfo\\Translation",
+                               reinterpret_cast<void **>(&pTranslation), &cb));
     ASSERT_EQ(cb, 2 * sizeof(WORD));
     EXPECT_EQ(pTranslation[0], 0x0409);
     EXPECT_EQ(pTranslation[1], 1200);
