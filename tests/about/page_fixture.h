@@ -13,6 +13,7 @@
 
 #include "baseclasses/comptr.h"
 #include "baseclasses/com_object.h"
+#include "tests/harness/interface_stubs.h"
 #include "zntcallback.h"
 
 // How a fake filter answers for its name.
@@ -25,7 +26,7 @@ enum class FakeName
 };
 
 // An IBaseFilter that only names itself.
-class CNamedFakeFilter : public CComObject<IBaseFilter, IZNXFilterName>
+class CNamedFakeFilter : public CBaseFilterStubs<CComObject<IBaseFilter, IZNXFilterName>>
 {
 public:
     CNamedFakeFilter(FakeName how, std::wstring name) : m_how(how), m_name(std::move(name)) {}
@@ -34,18 +35,6 @@ public:
     // IZNXFilterName
     STDMETHODIMP GetFilterName(BSTR *pName) override;
     // IBaseFilter: nothing beyond the name is used.
-    STDMETHODIMP GetClassID(CLSID *) override { return E_NOTIMPL; }
-    STDMETHODIMP Stop() override { return E_NOTIMPL; }
-    STDMETHODIMP Pause() override { return E_NOTIMPL; }
-    STDMETHODIMP Run(REFERENCE_TIME) override { return E_NOTIMPL; }
-    STDMETHODIMP GetState(DWORD, FILTER_STATE *) override { return E_NOTIMPL; }
-    STDMETHODIMP SetSyncSource(IReferenceClock *) override { return E_NOTIMPL; }
-    STDMETHODIMP GetSyncSource(IReferenceClock **) override { return E_NOTIMPL; }
-    STDMETHODIMP EnumPins(IEnumPins **) override { return E_NOTIMPL; }
-    STDMETHODIMP FindPin(LPCWSTR, IPin **) override { return E_NOTIMPL; }
-    STDMETHODIMP QueryFilterInfo(FILTER_INFO *) override { return E_NOTIMPL; }
-    STDMETHODIMP JoinFilterGraph(IFilterGraph *, LPCWSTR) override { return E_NOTIMPL; }
-    STDMETHODIMP QueryVendorInfo(LPWSTR *) override { return E_NOTIMPL; }
 
 private:
     FakeName m_how;

@@ -5,6 +5,7 @@
 
 #include "baseclasses/com_object.h"
 #include "baseclasses/comptr.h"
+#include "tests/harness/interface_stubs.h"
 
 #include <control.h>
 #include <dshow.h>
@@ -13,7 +14,7 @@
 
 // An IGraphBuilder whose IMediaControl reports State_Running whatever it is told, and counts the
 // Stop and Run calls. Without m_bControl it answers no IMediaControl. Nothing else is done.
-class CStuckGraph : public CComObject<IGraphBuilder, IMediaControl>
+class CStuckGraph : public CFilterGraphStubs<CComObject<IGraphBuilder, IMediaControl>>
 {
 public:
     static ComPtr<CStuckGraph> Create();
@@ -24,15 +25,7 @@ public:
 
     STDMETHODIMP QueryInterface(REFIID riid, void **ppv) override;
 
-    // IFilterGraph, IGraphBuilder
-    STDMETHODIMP AddFilter(IBaseFilter *, LPCWSTR) override { return E_NOTIMPL; }
-    STDMETHODIMP RemoveFilter(IBaseFilter *) override { return E_NOTIMPL; }
-    STDMETHODIMP EnumFilters(IEnumFilters **) override { return E_NOTIMPL; }
-    STDMETHODIMP FindFilterByName(LPCWSTR, IBaseFilter **) override { return E_NOTIMPL; }
-    STDMETHODIMP ConnectDirect(IPin *, IPin *, const AM_MEDIA_TYPE *) override { return E_NOTIMPL; }
-    STDMETHODIMP Reconnect(IPin *) override { return E_NOTIMPL; }
-    STDMETHODIMP Disconnect(IPin *) override { return E_NOTIMPL; }
-    STDMETHODIMP SetDefaultSyncSource() override { return E_NOTIMPL; }
+    // IGraphBuilder
     STDMETHODIMP Connect(IPin *, IPin *) override { return E_NOTIMPL; }
     STDMETHODIMP Render(IPin *) override { return E_NOTIMPL; }
     STDMETHODIMP RenderFile(LPCWSTR, LPCWSTR) override { return E_NOTIMPL; }
@@ -93,25 +86,20 @@ private:
 using PinScript = std::function<HRESULT(IPin **ppPin)>;
 
 // A filter whose pin enumerators answer Next from the script; counts the Reset calls.
-class CFakeFilter : public CComObject<IBaseFilter>
+class CFakeFilter : public CBaseFilterStubs<CComObject<IBaseFilter>>
 {
 public:
     static ComPtr<CFakeFilter> Create(PinScript script = {});
 
     int m_cResets = 0;
 
-    STDMETHODIMP GetClassID(CLSID *) override { return E_NOTIMPL; }
+    // What a graph asks of its filters succeeds.
     STDMETHODIMP Stop() override { return S_OK; }
     STDMETHODIMP Pause() override { return S_OK; }
     STDMETHODIMP Run(REFERENCE_TIME) override { return S_OK; }
-    STDMETHODIMP GetState(DWORD, FILTER_STATE *) override { return E_NOTIMPL; }
     STDMETHODIMP SetSyncSource(IReferenceClock *) override { return S_OK; }
-    STDMETHODIMP GetSyncSource(IReferenceClock **) override { return E_NOTIMPL; }
-    STDMETHODIMP EnumPins(IEnumPins **ppEnum) override;
-    STDMETHODIMP FindPin(LPCWSTR, IPin **) override { return E_NOTIMPL; }
-    STDMETHODIMP QueryFilterInfo(FILTER_INFO *) override { return E_NOTIMPL; }
     STDMETHODIMP JoinFilterGraph(IFilterGraph *, LPCWSTR) override { return S_OK; }
-    STDMETHODIMP QueryVendorInfo(LPWSTR *) override { return E_NOTIMPL; }
+    STDMETHODIMP EnumPins(IEnumPins **ppEnum) override;
 
 private:
     PinScript m_script;   // no script: no pins

@@ -5,8 +5,9 @@
 
 #include "baseclasses/com_object.h"
 #include "harness/seeking_probe.h"
+#include "tests/harness/interface_stubs.h"
 
-class CFakeGraph : public COwnedComObject<IFilterGraph>
+class CFakeGraph : public CFilterGraphStubs<COwnedComObject<IFilterGraph>>
 {
 public:
     CFakeGraph() : m_seeking(this) {}
@@ -25,16 +26,6 @@ public:
 
     // IUnknown
     STDMETHODIMP QueryInterface(REFIID riid, void **ppv) override;
-
-    // IFilterGraph
-    STDMETHODIMP AddFilter(IBaseFilter *, LPCWSTR) override { return E_NOTIMPL; }
-    STDMETHODIMP RemoveFilter(IBaseFilter *) override { return E_NOTIMPL; }
-    STDMETHODIMP EnumFilters(IEnumFilters **) override { return E_NOTIMPL; }
-    STDMETHODIMP FindFilterByName(LPCWSTR, IBaseFilter **) override { return E_NOTIMPL; }
-    STDMETHODIMP ConnectDirect(IPin *, IPin *, const AM_MEDIA_TYPE *) override { return E_NOTIMPL; }
-    STDMETHODIMP Reconnect(IPin *) override { return E_NOTIMPL; }
-    STDMETHODIMP Disconnect(IPin *) override { return E_NOTIMPL; }
-    STDMETHODIMP SetDefaultSyncSource() override { return E_NOTIMPL; }
 
 private:
     class CSeeking : public CSeekingProbe
