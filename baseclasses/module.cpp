@@ -9,19 +9,24 @@ HINSTANCE g_hInst = nullptr;
 DWORD g_amPlatform = VER_PLATFORM_WIN32_WINDOWS;
 OSVERSIONINFOA g_osInfo = {};
 
-HRESULT GetModulePathW(HMODULE hModule, WCHAR (&path)[MAX_PATH])
+HRESULT GetModulePathW(HMODULE hModule, WCHAR *pPath, DWORD cchPath)
 {
-    path[0] = L'\0';
-    char narrow[MAX_PATH];
-    const DWORD length = GetModuleFileNameA(hModule, narrow, MAX_PATH);
+    if (pPath == nullptr || cchPath == 0 || cchPath > kMaxModulePathChars)
+        return E_INVALIDARG;
+    pPath[0] = L'\0';
+    char narrow[kMaxModulePathChars];
+    const DWORD length = GetModuleFileNameA(hModule, narrow, cchPath);
     if (length == 0)
     {
         const DWORD error = GetLastError();
         return error != ERROR_SUCCESS ? HRESULT_FROM_WIN32(error) : E_FAIL;
     }
-    if (length >= MAX_PATH)
+    if (length >= cchPath)
         return HRESULT_FROM_WIN32(ERROR_INSUFFICIENT_BUFFER);
-    if (MultiByteToWideChar(CP_ACP, 0, narrow, -1, path, MAX_PATH) == 0)
+    if (MultiByteToWideChar(CP_ACP, 0, narrow, -1, pPath, static_cast<int>(cchPath)) == 0)
+    {
+        pPath[0] = L'\0';
         return HRESULT_FROM_WIN32(GetLastError());
+    }
     return S_OK;
 }

@@ -6,6 +6,19 @@
 
 extern HMODULE g_hModule;
 
-// The module's file path as wide text, read as ANSI into MAX_PATH characters and converted with the
-// ANSI code page. A path that does not fit is an error, not a truncation (it would name another file).
-HRESULT GetModulePathW(HMODULE hModule, WCHAR (&path)[MAX_PATH]);
+#include <cstddef>
+
+// The longest module path any caller reads (the type library registration's).
+constexpr DWORD kMaxModulePathChars = 520;
+
+// The module's file path as wide text, read as ANSI into cchPath characters (at most
+// kMaxModulePathChars) and converted with the ANSI code page. A path that does not fit is an error,
+// not a truncation (it would name another file).
+HRESULT GetModulePathW(HMODULE hModule, WCHAR *pPath, DWORD cchPath);
+
+template <std::size_t N>
+HRESULT GetModulePathW(HMODULE hModule, WCHAR (&path)[N])
+{
+    static_assert(N <= kMaxModulePathChars, "no caller reads a longer path");
+    return GetModulePathW(hModule, path, static_cast<DWORD>(N));
+}

@@ -88,9 +88,10 @@ STDAPI DllRegisterServer()
     if (SUCCEEDED(hr))
         RegisterProcessorCategory();
 
-    // A path that cannot be read whole names no file: LoadTypeLib fails on the empty path and the
-    // error box says so.
-    WCHAR widePath[MAX_PATH];
+    // The library is read from the module itself, whose path may be longer than the 259 characters
+    // the server keys take. A path that cannot be read whole names no file: LoadTypeLib fails on the
+    // empty path and the error box says so.
+    WCHAR widePath[kMaxModulePathChars];
     GetModulePathW(g_hModule, widePath);
     RegisterTypeLibrary(widePath, TRUE);
     return hr;

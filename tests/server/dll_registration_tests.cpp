@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "baseclasses/comptr.h"
+#include "baseclasses/module.h"
 #include "baseclasses/unique_handle.h"
 #include "include/zntguids.h"
 #include "tests/harness/test_callback.h"
@@ -65,6 +66,60 @@ std::string Narrow(const std::wstring &text)
     WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, buffer, sizeof(buffer), nullptr, nullptr);
     return buffer;
 }
+
+DISPID IdOf(IDispatch *pDispatch, const wchar_t *pName)
+{
+    LPOLESTR names[] = {const_cast<LPOLESTR>(pName)};
+    DISPID id = 12345;
+    const HRESULT hr = pDispatch->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id);
+    return SUCCEEDED(hr) ? id : hr;
+}
+
+// A copy of the module at a path longer than MAX_PATH (a folder of five 60-character levels below
+// the temporary folder), removed again at the end.
+class LongPathModuleCopy
+{
+public:
+    LongPathModuleCopy()
+    {
+        wchar_t temp[MAX_PATH];
+        std::wstring folder(temp, GetTempPathW(MAX_PATH, temp));
+        folder += L"znt-long-path";
+        for (wchar_t level = L'a'; level < L'f'; ++level)
+        {
+            m_folders.push_back(folder);
+            CreateDirectoryW(folder.c_str(), nullptr);
+            folder += L"\\" + std::wstring(60, level);
+        }
+        m_folders.push_back(folder);
+        CreateDirectoryW(folder.c_str(), nullptr);
+        m_path = folder + L"\\ZNTCalBk2.dll";
+        if (CopyFileW((ProgramDirectory() + L"ZNTCalBk2.dll").c_str(), m_path.c_str(), FALSE))
+            m_module.Reset(LoadLibraryW(m_path.c_str()));
+    }
+    ~LongPathModuleCopy()
+    {
+        m_module.Reset();
+        DeleteFileW(m_path.c_str());
+        for (auto folder = m_folders.rbegin(); folder != m_folders.rend(); ++folder)
+            RemoveDirectoryW(folder->c_str());
+    }
+    LongPathModuleCopy(const LongPathModuleCopy &) = delete;
+    LongPathModuleCopy &operator=(const LongPathModuleCopy &) = delete;
+
+    const std::wstring &Path() const { return m_path; }
+    HRESULT RegisterServer() const
+    {
+        using RegisterFn = HRESULT(STDAPICALLTYPE *)();
+        FARPROC pfn = m_module ? GetProcAddress(m_module.Get(), "DllRegisterServer") : nullptr;
+        return pfn != nullptr ? reinterpret_cast<RegisterFn>(reinterpret_cast<void (*)()>(pfn))() : E_NOTIMPL;
+    }
+
+private:
+    std::vector<std::wstring> m_folders;
+    std::wstring m_path;
+    UniqueModule m_module;
+};
 
 class DllRegistration : public testing::Test
 {
@@ -157,6 +212,26 @@ TEST_F(DllRegistration, ModuleWithoutItsTypeLibraryRegistersTheRestAndSaysSo) {
     EXPECT_FALSE(TypeLibraryRegistered());
 }
 
+// The server keys take paths of up to 259 characters; the type library is read from the module
+// itself at any path up to 519: registered, or where the platform cannot load it, named whole.
+TEST_F(DllRegistration, ModuleBeyondMaxPathNamesItsWholePathForTheTypeLibrary) {
+    ASSERT_EQ(m_module.UnregisterServer(), S_OK);
+    LongPathModuleCopy copy;
+    ASSERT_GT(copy.Path().size(), static_cast<size_t>(MAX_PATH));
+    ASSERT_LT(copy.Path().size(), static_cast<size_t>(kMaxModulePathChars));
+    MessageBoxRecorder boxes;
+    EXPECT_EQ(copy.RegisterServer(), HRESULT_FROM_WIN32(ERROR_INSUFFICIENT_BUFFER));
+
+    EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, kFilterKey));
+    if (boxes.Boxes().empty())
+        EXPECT_TRUE(TypeLibraryRegistered());
+    else
+    {
+        ASSERT_EQ(boxes.Boxes().size(), 1u);
+        EXPECT_EQ(boxes.Boxes()[0].text, "Failed to register type library: " + Narrow(copy.Path()));
+    }
+}
+
 TEST_F(DllRegistration, ThreadWithoutComRegistersAllButTheCategory) {
     ASSERT_EQ(m_module.UnregisterServer(), S_OK);
     HRESULT hr = E_FAIL;
@@ -174,15 +249,6 @@ TEST_F(DllRegistration, ThreadWithoutComRegistersAllButTheCategory) {
     EXPECT_TRUE(FindInCategory(CLSID_LegacyAmFilterCategory, CLSID_ZNTCallback).has_value());
     EXPECT_FALSE(FindInCategory(CLSID_ZANXVideoProcessorsCategory, CLSID_ZNTCallback).has_value());
     EXPECT_TRUE(TypeLibraryRegistered());
-}
-
-DISPID
-IdOf(IDispatch * pDispatch, const wchar_t *pName)
-{
-    LPOLESTR names[] = {const_cast<LPOLESTR>(pName)};
-    DISPID id = 12345;
-    const HRESULT hr = pDispatch->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id);
-    return SUCCEEDED(hr) ? id : hr;
 }
 
 TEST_F(DllRegistration, LateBoundCallsNeedNoRegisteredLibrary) {
