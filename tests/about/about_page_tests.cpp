@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "about/about_page.h"
 #include "about/about_resource.h"
 #include "about/help_hook.h"
+#include "baseclasses/message_box.h"
 #include "baseclasses/dll_entry.h"
 #include "harness/callback_filter.h"
 #include "tests/about/frame_helpers.h"
@@ -382,6 +386,48 @@ TEST_P(AboutPageHelp, SaysSoWhenNoHelpWasShown) {
     EXPECT_FALSE(last.owned);
     EXPECT_EQ(page->Deactivate(), S_OK);
 } INSTANTIATE_TEST_SUITE_P(All, AboutPageHelp, testing::ValuesIn(kHelps), CaseName<HelpCase>);
+
+// A frame that lets the page go while the lookup's own box is open (a modeless host closing)
+// frees the hook's record; the second box still names the filter.
+IPropertyPage *g_pPageToLetGo = nullptr;
+std::vector<std::string> g_captions;
+
+int WINAPI BoxThatLetsThePageGo(HWND, LPCSTR, LPCSTR pCaption, UINT)
+{
+    g_captions.push_back(pCaption);
+    if (g_pPageToLetGo != nullptr)
+    {
+        std::exchange(g_pPageToLetGo, nullptr)->Deactivate();
+        // What the heap hands out next in the freed record's place is overwritten.
+        std::vector<std::unique_ptr<HELPHOOK>> reuse;
+        for (int i = 0; i < 8; ++i)
+        {
+            reuse.push_back(std::make_unique<HELPHOOK>());
+            std::memset(reuse.back().get(), 'X', sizeof(HELPHOOK) - 1);
+        }
+    }
+    return IDOK;
+}
+
+TEST_F(AboutPageTest, PageLetGoDuringTheLookupsBoxStillNamesTheFilter) {
+    FakeFrame frame;
+    ComPtr<IBaseFilter> filter = CreateCallbackFilter();
+    ComPtr<IPropertyPage> page = NewPage();
+    ActivateOn(page.Get(), filter.Get(), frame.Get());
+    HelpWorld world;
+    world.SetPath(world.Dir('A'));   // names nothing: the lookup shows its own box first
+    HelpSeams seams;
+    const MessageBoxFn previous = SetMessageBoxFn(BoxThatLetsThePageGo);
+    g_captions.clear();
+    g_pPageToLetGo = page.Get();
+    HELPINFO info{};
+    info.cbSize = sizeof(info);
+    SendMessageA(frame.Get(), WM_HELP, 0, reinterpret_cast<LPARAM>(&info));
+    SetMessageBoxFn(previous);
+
+    EXPECT_EQ(g_captions, (std::vector<std::string>{kFilterName, kFilterName}));
+    EXPECT_EQ(HelpHookOf(frame.Get()), nullptr);
+}
 
 TEST_F(AboutPageTest, FinalReleaseOfAnActivePageLeavesNoWindowBehind) {
     FakeFrame frame;
