@@ -16,6 +16,13 @@ CPaletteArray::CPaletteArray(const VARIANT *pVal)
     m_hr = SafeArrayAccessData(pArray, &pData);
     if (FAILED(m_hr))
         return;
+    // A descriptor may count elements it has no data for; the platform still locks it.
+    if (pData == nullptr && pArray->rgsabound[0].cElements != 0)
+    {
+        SafeArrayUnaccessData(pArray);
+        m_hr = E_INVALIDARG;
+        return;
+    }
     m_pArray = pArray;
     m_pBytes = static_cast<BYTE *>(pData);
     m_cEntries = std::min<DWORD>(pArray->rgsabound[0].cElements / sizeof(RGBQUAD), kPaletteEntries);

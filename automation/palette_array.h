@@ -9,8 +9,8 @@
 inline constexpr DWORD kPaletteEntries = 256;
 
 // The array of a palette VARIANT, locked while this object lives. Result() is S_OK, E_INVALIDARG
-// (another vt, no array, more than one dimension or elements other than bytes) or the error of
-// SafeArrayAccessData; nothing is locked unless it is S_OK.
+// (another vt, no array, more than one dimension, elements other than bytes, or elements counted
+// without data) or the error of SafeArrayAccessData; nothing is locked unless it is S_OK.
 class CPaletteArray
 {
 public:

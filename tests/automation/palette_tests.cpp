@@ -130,6 +130,18 @@ const TransferCase kTransfers[] = {
          return PaletteVariant::Of(v);
      },
      E_INVALIDARG, 0},
+    // A descriptor that counts 1024 bytes but has none: locking it gives no data to read or write.
+    {"DescriptorWithoutData",
+     [] {
+         SAFEARRAY *pArray = nullptr;
+         SafeArrayAllocDescriptorEx(VT_UI1, 1, &pArray);
+         pArray->rgsabound[0].cElements = 1024;
+         VARIANT v{};
+         V_VT(&v) = VT_ARRAY | VT_UI1;
+         V_ARRAY(&v) = pArray;
+         return PaletteVariant::Of(v);
+     },
+     E_INVALIDARG, 0},
     {"LockedOnce", [] { return LockedTimes(1); }, S_OK, 256},
     // The platform allows 65535 locks; one more cannot be taken.
     {"CannotBeLockedAgain", [] { return LockedTimes(0xFFFF); }, E_UNEXPECTED, 0},
@@ -145,8 +157,8 @@ TEST_P(PaletteTransfer, EntriesGoInAndComeBackExactly) {
     MakeFilter();
     const TransferCase &row = GetParam();
     PaletteVariant given = row.make();
-    const ULONG cb = given.Array() != nullptr && SafeArrayGetDim(given.Array()) == 1 &&
-                             SafeArrayGetElemsize(given.Array()) == 1
+    const ULONG cb = given.Array() != nullptr && given.Array()->pvData != nullptr &&
+                             SafeArrayGetDim(given.Array()) == 1 && SafeArrayGetElemsize(given.Array()) == 1
                          ? given.Array()->rgsabound[0].cElements
                          : 0;
     const std::vector<BYTE> written = PalettePattern((cb + 3) / 4, 1);

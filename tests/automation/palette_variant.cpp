@@ -26,6 +26,11 @@ std::vector<BYTE> PaletteVariant::Read() const
     BYTE *pBytes = nullptr;
     if (pArray == nullptr || FAILED(SafeArrayAccessData(pArray, reinterpret_cast<void **>(&pBytes))))
         return {};
+    if (pBytes == nullptr)   // a descriptor without data
+    {
+        SafeArrayUnaccessData(pArray);
+        return {};
+    }
     std::vector<BYTE> bytes(pBytes, pBytes + pArray->rgsabound[0].cElements);
     SafeArrayUnaccessData(pArray);
     return bytes;
@@ -37,7 +42,8 @@ void PaletteVariant::Write(const std::vector<BYTE> &bytes)
     BYTE *pBytes = nullptr;
     if (pArray == nullptr || FAILED(SafeArrayAccessData(pArray, reinterpret_cast<void **>(&pBytes))))
         return;
-    std::copy_n(bytes.begin(), std::min<size_t>(bytes.size(), pArray->rgsabound[0].cElements), pBytes);
+    if (pBytes != nullptr)
+        std::copy_n(bytes.begin(), std::min<size_t>(bytes.size(), pArray->rgsabound[0].cElements), pBytes);
     SafeArrayUnaccessData(pArray);
 }
 
