@@ -82,8 +82,10 @@ HRESULT CVideoCallbackFilter::FollowAttachedType(IMediaSample *pSample)
     MediaTypePtr attached(pmt);
     if (hr != S_OK || !attached)
         return S_OK;
-    // A type whose block does not hold a whole video header is refused rather than read past its end.
-    RETURN_HR_IF(VFW_E_INVALIDMEDIATYPE, VideoInfoOf(*attached) == nullptr);
+    // A type without a block takes the output connection's (UpdateFlipState); one whose block does
+    // not hold a whole video header is refused rather than read past its end.
+    const bool bHasBlock = attached->pbFormat != nullptr && attached->cbFormat != 0;
+    RETURN_HR_IF(VFW_E_INVALIDMEDIATYPE, bHasBlock && VideoInfoOf(*attached) == nullptr);
     const HRESULT hrCopy = m_mtOut.Set(*attached);
     // A failed copy leaves m_mtOut empty; UpdateFlipState falls back to the output connection's type.
     UpdateFlipState();

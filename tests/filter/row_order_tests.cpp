@@ -133,12 +133,6 @@ namespace
         {"HeaderSizeBelowABitmapHeader",
          [](CMediaType &mt) { reinterpret_cast<VIDEOINFOHEADER *>(mt.pbFormat)->bmiHeader.biSize = 12; }},
         {"OtherFormatType", [](CMediaType &mt) { mt.formattype = FORMAT_VideoInfo2; }},
-        {"NoBlock",
-         [](CMediaType &mt) {
-        CoTaskMemFree(mt.pbFormat);
-        mt.pbFormat = nullptr;
-        mt.cbFormat = 0;
-    }},
     };
 
     class HostileAttachedType : public CallbackGraph, public testing::WithParamInterface<HostileCase>
@@ -173,3 +167,32 @@ TEST_P(HostileAttachedType, IsRefusedAndLeavesTheBufferTypeAsItWas) {
 }
 
 INSTANTIATE_TEST_SUITE_P(All, HostileAttachedType, testing::ValuesIn(kHostileTypes), CaseName<HostileCase>);
+
+// A type without a block names no row order of its own: the frame step takes the output
+// connection's type again (the input pin refuses such a type before the frame step sees it).
+TEST_F(CallbackGraph, AttachedTypeWithoutBlockTakesTheOutputConnectionsType) {
+    ASSERT_EQ(Build(), S_OK);
+    auto callback = CTestCallback::Create();
+    ASSERT_EQ(Install(CallPath::Direct, callback.Get()), S_OK);
+    ASSERT_EQ(m_graph->Run(), S_OK);
+    const std::vector<BYTE> picture = Picture(m_shape, 8);
+    CMediaType noBlock = MakeVideoType(m_shape);
+    CoTaskMemFree(noBlock.pbFormat);
+    noBlock.pbFormat = nullptr;
+    noBlock.cbFormat = 0;
+
+    EXPECT_EQ(ReceiveHere(FrameOf(picture).WithType(noBlock)), VFW_E_INVALIDMEDIATYPE);
+    CFakeSample reversed(picture);
+    reversed.Attach(MakeVideoType(Opposite(m_shape)));
+    ASSERT_EQ(m_pFilter->Transform(&reversed), S_OK);
+    CFakeSample plain(picture);
+    plain.Attach(noBlock);
+    EXPECT_EQ(m_pFilter->Transform(&plain), S_OK);
+
+    const auto calls = callback->Calls();
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0].picture, Reversed(picture, m_shape));
+    EXPECT_EQ(calls[1].picture, picture);   // no longer reversed
+    EXPECT_EQ(calls[1].bTopDown, 0);
+    EXPECT_EQ(plain.Bytes(), picture);
+}
