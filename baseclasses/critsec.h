@@ -1,4 +1,5 @@
-// CCritSec, a re-entrant critical section, and CAutoLock, its one guard.
+// CCritSec, a re-entrant critical section, CAutoLock, its guard, and CAutoTryLock, the guard that
+// takes it only when it is free.
 #pragma once
 
 #include <windows.h>
@@ -12,11 +13,16 @@ public:
     CCritSec &operator=(const CCritSec &) = delete;
 
     void Lock() { EnterCriticalSection(&m_cs); }
+    // Takes the lock if it is free or already the caller's; never waits.
+    bool TryLock() { return TryEnterCriticalSection(&m_cs) != FALSE; }
     void Unlock() { LeaveCriticalSection(&m_cs); }
-    // True when the calling thread holds the lock; for assertions and tests.
-    bool IsHeldByCurrentThread() const
+    // True when the calling thread holds the lock: only that thread writes its own id as owner, so
+    // the answer is exact for it.
+    bool IsHeldByCurrentThread() const { return IsHeldByThread(GetCurrentThreadId()); }
+    // The same for another thread: a snapshot, for tests that wait until that thread holds it.
+    bool IsHeldByThread(DWORD dwThreadId) const
     {
-        return m_cs.OwningThread == reinterpret_cast<HANDLE>(static_cast<ULONG_PTR>(GetCurrentThreadId()));
+        return m_cs.OwningThread == reinterpret_cast<HANDLE>(static_cast<ULONG_PTR>(dwThreadId));
     }
 
 private:
@@ -33,4 +39,23 @@ public:
 
 private:
     CCritSec *m_pLock;
+};
+
+class CAutoTryLock
+{
+public:
+    [[nodiscard]] explicit CAutoTryLock(CCritSec *pLock) : m_pLock(pLock), m_bOwns(pLock->TryLock()) {}
+    ~CAutoTryLock()
+    {
+        if (m_bOwns)
+            m_pLock->Unlock();
+    }
+    CAutoTryLock(const CAutoTryLock &) = delete;
+    CAutoTryLock &operator=(const CAutoTryLock &) = delete;
+
+    bool Owns() const { return m_bOwns; }
+
+private:
+    CCritSec *m_pLock;
+    bool m_bOwns;
 };

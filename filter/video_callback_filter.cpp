@@ -127,7 +127,7 @@ HRESULT CVideoCallbackFilter::SetMediaType(PIN_DIRECTION direction, const CMedia
     }
     {
         // A new output type may come while streaming; the frame step reads m_mtOut under this lock.
-        CAutoLock lock(&m_csReceive);
+        CAutoLock lock(&m_csOutputType);
         RETURN_IF_FAILED(m_mtOut.Set(*pmt));
     }
     if (m_pInput != nullptr && m_pInput->IsConnected())
@@ -192,7 +192,10 @@ HRESULT CVideoCallbackFilter::BreakConnect(PIN_DIRECTION direction)
 
 HRESULT CVideoCallbackFilter::StartStreaming()
 {
-    UpdateFlipState();
+    {
+        CAutoLock lock(&m_csOutputType);
+        UpdateFlipState();
+    }
     m_dRate = 1.0;
     m_rtLastSampleStart = 0;
     m_rtSegmentStart = 0;

@@ -90,12 +90,15 @@ private:
     // the connections downstream; says so in a message box when that is refused or fails.
     void ApplyOutputPalette();
     HRESULT SetOutputConnectionType(CBasePin *pOutput, const CMediaType &mt);
+    // True on the streaming thread inside the frame step (a ReceiveProc on the direct path).
+    bool InFrameStepOnThisThread() const;
 
     HRESULT CreatePins(std::unique_ptr<CTransformInputPin> &pInput,
                        std::unique_ptr<CTransformOutputPin> &pOutput) override;
     // Input connection step: the bit count and the frame duration, read within the format block.
     HRESULT CompleteInputConnect();
     void DisconnectOutput();
+    // Under m_csOutputType.
     void UpdateFlipState();
     HRESULT FlipRows(const BITMAPINFOHEADER *pbmi, BYTE *pBuffer, DWORD cbBuffer);
     // Transform with a callback installed, under m_csCallback.
@@ -139,6 +142,11 @@ private:
     BYTE *m_pLastFrame = nullptr;
     DWORD m_cbLastFrame = 0;
     BOOL m_bDiscontinuity = FALSE;
+    // A palette change on a client thread sets a new output type while frames stream, and on the
+    // posted path the frame step waits for that very thread: m_csOutputType guards m_mtOut and
+    // m_bFlipRows alone and is held only to read or replace them; nothing but the connection type
+    // copies (m_csConnectionTypes) is taken while it is held.
+    CCritSec m_csOutputType;
     CMediaType m_mtOut;
     BOOL m_bFlipRows = FALSE;
 

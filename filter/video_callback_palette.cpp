@@ -1,7 +1,8 @@
 // The palettes of CVideoCallbackFilter: the input's, read from the input connection's type, and the
 // one offered downstream, which a client sets and which is then applied to the output type and the
 // filters below. Client threads; the application may stop and restart the graph, and shows its
-// message boxes on the calling thread, so it holds no lock of the filter meanwhile.
+// message boxes on the calling thread, so it holds no lock of the filter meanwhile. A ReceiveProc on
+// the direct path may call it too, inside the frame step, which holds the receive lock throughout.
 #include "video_callback_filter.h"
 
 #include "baseclasses/message_box.h"
@@ -39,9 +40,20 @@ void CVideoCallbackFilter::GetOutputPalette(RGBQUAD *pEntries, DWORD cEntries)
     std::copy_n(m_OutputPalette, std::min<DWORD>(cEntries, std::size(m_OutputPalette)), pEntries);
 }
 
+bool CVideoCallbackFilter::InFrameStepOnThisThread() const
+{
+    return m_csReceive.IsHeldByCurrentThread();
+}
+
 HRESULT CVideoCallbackFilter::SetOutputConnectionType(CBasePin *pOutput, const CMediaType &mt)
 {
     // The pin frees its old type: under the filter lock, as every other reader and writer of it.
+    // Inside the frame step the lock is only tried: a Stop that holds it waits for this very step.
+    if (InFrameStepOnThisThread())
+    {
+        CAutoTryLock lock(&m_csFilter);
+        return lock.Owns() ? pOutput->SetMediaType(&mt) : VFW_E_WRONG_STATE;
+    }
     CAutoLock lock(&m_csFilter);
     return pOutput->SetMediaType(&mt);
 }
@@ -66,8 +78,9 @@ void CVideoCallbackFilter::ApplyOutputPalette()
         hr = SetOutputConnectionType(pOutput, newType);
     if (FAILED(hr))
     {
-        // Paused or running, the pin and the filter keep the new type and nothing is said.
-        if (IsStopped())
+        // Paused or running, the pin and the filter keep the new type and nothing is said; so it
+        // is when a Stop under way kept the type from being set at all.
+        if (hr != VFW_E_WRONG_STATE && IsStopped())
         {
             SetOutputConnectionType(pOutput, saveType);
             ShowMessageBox(nullptr, "The down stream filter refused the change.", "Fail",
@@ -79,7 +92,12 @@ void CVideoCallbackFilter::ApplyOutputPalette()
     if (IFilterGraph *pGraph = Graph())
         pGraph->QueryInterface(IID_IGraphBuilder, graph.PutVoid());
     // Without a graph the reconnection fails with E_POINTER, and says so like any other failure.
-    if (FAILED(m_Common.ReconnectDownstream(graph.Get(), pOutput, &newType)))
+    // A graph cannot be stopped from inside one of its frame steps (the stop would wait for this
+    // thread): that reconnection fails as well.
+    const HRESULT hrReconnect = InFrameStepOnThisThread()
+                                    ? VFW_E_WRONG_STATE
+                                    : m_Common.ReconnectDownstream(graph.Get(), pOutput, &newType);
+    if (FAILED(hrReconnect))
     {
         ShowMessageBox(nullptr, "The requested change has failed", "Error", MB_OK | MB_TASKMODAL);
         SetOutputConnectionType(pOutput, saveType);

@@ -46,13 +46,21 @@ HRESULT CVideoCallbackFilter::Transform(IMediaSample *pSample)
 
 HRESULT CVideoCallbackFilter::ProcessFrame(IMediaSample *pSample)
 {
-    RETURN_IF_FAILED(FollowAttachedType(pSample));
-    const VIDEOINFOHEADER *pvi = VideoInfoOf(m_mtOut);
-    RETURN_HR_IF(VFW_E_INVALIDMEDIATYPE, pvi == nullptr);
+    // The picture as the buffers have it, copied: a client thread may set a new output type at
+    // any time, the callback itself among them.
+    BITMAPINFOHEADER bmi;
+    bool bFlipRows = false;
+    {
+        CAutoLock lock(&m_csOutputType);
+        RETURN_IF_FAILED(FollowAttachedType(pSample));
+        const VIDEOINFOHEADER *pvi = VideoInfoOf(m_mtOut);
+        RETURN_HR_IF(VFW_E_INVALIDMEDIATYPE, pvi == nullptr);
+        bmi = pvi->bmiHeader;
+        bFlipRows = m_bFlipRows != FALSE;
+    }
     BYTE *pBuffer = nullptr;
     RETURN_IF_FAILED(pSample->GetPointer(&pBuffer));
     const DWORD cbBuffer = BufferBytes(pSample);
-    const BITMAPINFOHEADER &bmi = pvi->bmiHeader;
     // The callback is told the picture's size and may read and write all of it. A buffer that
     // cannot hold it never reaches the callback (nor is it reversed); the frame is dropped and the
     // stream goes on.
@@ -61,10 +69,9 @@ HRESULT CVideoCallbackFilter::ProcessFrame(IMediaSample *pSample)
         m_bDiscontinuity = TRUE;
         return S_FALSE;
     }
-    if (m_bFlipRows)
+    if (bFlipRows)
         RETURN_IF_FAILED(FlipRows(&bmi, pBuffer, cbBuffer));
 
-    // The callback may replace m_mtOut (a new output type on this thread): bmi is not read after it.
     // The allocator whose buffer this is stays alive as long as a late posted call holds the sample.
     IMemAllocator *pBufferOwner =
         UsingDifferentAllocators() ? m_pOutput->PeekAllocator() : m_pInput->PeekAllocator();
@@ -94,8 +101,10 @@ HRESULT CVideoCallbackFilter::FollowAttachedType(IMediaSample *pSample)
 
 void CVideoCallbackFilter::UpdateFlipState()
 {
-    if (m_mtOut.Format() == nullptr && m_pOutput != nullptr)
-        m_mtOut.Set(m_pOutput->CurrentMediaType());   // a failed copy leaves no type: nothing to reverse
+    // The output connection's type from the filter's own copy: a palette change may replace the
+    // pin's while frames stream. Without a connection, or when the copy fails, nothing is reversed.
+    if (m_mtOut.Format() == nullptr)
+        ConnectionTypeOf(PINDIR_OUTPUT, &m_mtOut);
     const VIDEOINFOHEADER *pviIn = m_pInput != nullptr ? VideoInfoOf(m_pInput->CurrentMediaType()) : nullptr;
     const VIDEOINFOHEADER *pviOut = VideoInfoOf(m_mtOut);
     // The row order is the sign of the height: a type of another height in the same order keeps its rows.

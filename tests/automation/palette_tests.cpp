@@ -9,8 +9,11 @@
 #include "tests/filter/callback_graph.h"
 #include "tests/harness/case_name.h"
 
+#include <atomic>
+#include <cstdio>
 #include <functional>
 #include <string>
+#include <thread>
 
 namespace
 {
@@ -390,4 +393,122 @@ TEST_F(OutputPaletteGraph, PaletteSetWhileUnconnectedIsStoredOnly) {
     ASSERT_EQ(m_graph->Connect(m_filter.Get(), m_sink.Get()), S_OK);
     EXPECT_EQ(ConnectionPalette(SinkPin().Get()), Original());   // not applied by the connection
     EXPECT_TRUE(m_boxes.Boxes().empty());
+}
+
+namespace
+{
+// Ends the program with a message when the calls made while it lives have not returned in a time
+// that only a deadlock exceeds: a hang would otherwise last until the test program is killed.
+class DeadlockWatch
+{
+public:
+    explicit DeadlockWatch(const char *pWhat)
+        : m_watcher([this, pWhat] {
+              if (!m_evDone.Wait(20000))
+              {
+                  std::fprintf(stderr, "deadlock: %s\n", pWhat);
+                  std::fflush(stderr);
+                  TerminateProcess(GetCurrentProcess(), 3);
+              }
+          })
+    {
+    }
+    ~DeadlockWatch()
+    {
+        m_evDone.Set();
+        m_watcher.join();
+    }
+    DeadlockWatch(const DeadlockWatch &) = delete;
+    DeadlockWatch &operator=(const DeadlockWatch &) = delete;
+
+private:
+    CAMEvent m_evDone{TRUE};
+    std::thread m_watcher;
+};
+
+PaletteVariant PaletteOf(const std::vector<BYTE> &bytes)
+{
+    PaletteVariant palette(1024);
+    palette.Write(bytes);
+    return palette;
+}
+}   // namespace
+
+// A ReceiveProc on the direct path runs inside the frame step, which holds the receive lock that a
+// Stop holding the filter lock waits for: a palette put there while the filter stops returns, and
+// the change is refused without a word.
+TEST_F(OutputPaletteGraph, PalettePutFromTheFrameStepWhileTheFilterStopsReturns) {
+    ASSERT_EQ(BuildGraph(), S_OK);
+    ASSERT_EQ(m_graph->Run(), S_OK);
+    PaletteVariant refused = PaletteOf(PalettePattern(256, 200));
+    HRESULT hrPut = E_PENDING;
+    std::thread stopper;
+    auto callback = CTestCallback::Create([&](int, BYTE *, const CallbackCall &) -> HRESULT {
+        std::atomic<DWORD> stopperId{0};
+        stopper = std::thread([&] {
+            stopperId = GetCurrentThreadId();
+            m_filter->Stop();
+        });
+        // Stop takes the filter lock and waits for this frame step until it ends.
+        while (stopperId == 0 || !m_pFilter->FilterLock()->IsHeldByThread(stopperId))
+            Sleep(1);
+        DeadlockWatch watch("a palette put from the frame step waits for a Stop that waits for it");
+        hrPut = m_properties->put_OutputPalette(*refused.Get());
+        return VDCALBK_ERR_OK;
+    });
+    ASSERT_EQ(Install(CallPath::Direct, callback.Get()), S_OK);
+    ReceiveHere(FrameOf(Picture(Shape(), 1)));   // delivered or not: the filter is stopping
+    stopper.join();
+
+    EXPECT_EQ(hrPut, S_OK);
+    EXPECT_EQ(OutputPalette(), PalettePattern(256, 200));   // kept
+    EXPECT_EQ(ConnectionPalette(m_output.Get()), Original());
+    EXPECT_TRUE(m_boxes.Boxes().empty());
+}
+
+// The graph cannot be stopped from inside one of its own frame steps: a palette the filter takes,
+// put by a ReceiveProc on the direct path, is a failed reconnection, said and undone.
+TEST_F(OutputPaletteGraph, PaletteThatNeedsAReconnectionFailsFromTheFrameStep) {
+    ASSERT_EQ(BuildGraph(), S_OK);
+    ASSERT_EQ(m_graph->Run(), S_OK);
+    PaletteVariant acceptable = PaletteOf(Acceptable());
+    HRESULT hrPut = E_PENDING;
+    auto callback = CTestCallback::Create([&](int, BYTE *, const CallbackCall &) -> HRESULT {
+        DeadlockWatch watch("a palette put from the frame step stops the graph from its streaming thread");
+        hrPut = m_properties->put_OutputPalette(*acceptable.Get());
+        return VDCALBK_ERR_OK;
+    });
+    ASSERT_EQ(Install(CallPath::Direct, callback.Get()), S_OK);
+    EXPECT_EQ(ReceiveHere(FrameOf(Picture(Shape(), 1))), S_OK);
+
+    EXPECT_EQ(hrPut, S_OK);
+    ASSERT_EQ(m_boxes.Boxes().size(), 1u);
+    EXPECT_EQ(m_boxes.Boxes()[0].text, "The requested change has failed");
+    EXPECT_EQ(m_boxes.Boxes()[0].caption, "Error");
+    EXPECT_EQ(ConnectionPalette(m_output.Get()), Original());
+    EXPECT_EQ(ConnectionPalette(SinkPin().Get()), Original());
+    EXPECT_EQ(m_graph->State(), State_Running);
+    EXPECT_EQ(m_sink->SampleCount(), 1u);
+}
+
+// On the posted path the frame step waits for the ReceiveProc on the owner thread: a palette put
+// there neither waits for the frame step nor costs the frame its verdict.
+TEST_F(OutputPaletteGraph, PalettePutFromAPostedCallbackKeepsTheFrame) {
+    ASSERT_EQ(BuildGraph(), S_OK);
+    PaletteVariant refused = PaletteOf(PalettePattern(256, 200));
+    HRESULT hrPut = E_PENDING;
+    auto callback = CTestCallback::Create([&](int, BYTE *, const CallbackCall &) -> HRESULT {
+        hrPut = m_properties->put_OutputPalette(*refused.Get());
+        return VDCALBK_ERR_OK;
+    });
+    ASSERT_EQ(Install(CallPath::Posted, callback.Get()), S_OK);
+    ASSERT_EQ(m_graph->Run(), S_OK);
+    const std::vector<HRESULT> results = Send(CallPath::Posted, {FrameOf(Picture(Shape(), 1))});
+
+    ASSERT_EQ(callback->CallCount(), 1);
+    EXPECT_EQ(hrPut, S_OK);
+    EXPECT_EQ(m_sink->SampleCount(), 1u);   // passed on as the callback said
+    EXPECT_EQ(ConnectionPalette(m_output.Get()), PalettePattern(256, 200));   // running: kept, silently
+    EXPECT_TRUE(m_boxes.Boxes().empty());
+    ASSERT_EQ(m_graph->Stop(), S_OK);
 }
