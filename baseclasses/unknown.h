@@ -81,8 +81,8 @@ template <class T, class I, class Via = I>
 constexpr QiEntry QiEntryOf()
 {
     return {&__uuidof(I), [](void *self) -> IUnknown * {
-        return static_cast<I *>(static_cast<Via *>(static_cast<T *>(self)));
-    }};
+                return static_cast<I *>(static_cast<Via *>(static_cast<T *>(self)));
+            }};
 }
 
 template <class T, std::size_t N>

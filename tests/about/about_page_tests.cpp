@@ -82,7 +82,8 @@ TEST_P(AboutPageObjects, ShowsWhatTheObjectNamesElseTheProductLine) {
     EXPECT_EQ(ControlText(hwndPage, IDC_ABOUT_NAME), GetParam().shown);
     EXPECT_STREQ(PageObject(page.Get())->LinkUrl(), Link(GetParam().origin).c_str());
     EXPECT_EQ(page->Deactivate(), S_OK);
-} INSTANTIATE_TEST_SUITE_P(All, AboutPageObjects, testing::ValuesIn(kObjects), CaseName<ObjectCase>);
+}
+INSTANTIATE_TEST_SUITE_P(All, AboutPageObjects, testing::ValuesIn(kObjects), CaseName<ObjectCase>);
 
 TEST_F(AboutPageTest, ObjectWithoutFilterInterfaceShowsTheProductLine) {
     FakeFrame frame;
@@ -267,7 +268,8 @@ TEST_P(AboutPageClicks, OpensTheLinkOnlyForAWholeClickOnIt) {
         EXPECT_EQ(call.nShowCmd, SW_SHOW);
     }
     EXPECT_EQ(page->Deactivate(), S_OK);
-} INSTANTIATE_TEST_SUITE_P(All, AboutPageClicks, testing::ValuesIn(kClicks), CaseName<ClickCase>);
+}
+INSTANTIATE_TEST_SUITE_P(All, AboutPageClicks, testing::ValuesIn(kClicks), CaseName<ClickCase>);
 
 TEST_F(AboutPageTest, LinkClassGetsItsCursorBackAtDeactivation) {
     FakeFrame frame;
@@ -385,7 +387,8 @@ TEST_P(AboutPageHelp, SaysSoWhenNoHelpWasShown) {
     EXPECT_EQ(last.uType, static_cast<UINT>(MB_OK));
     EXPECT_FALSE(last.owned);
     EXPECT_EQ(page->Deactivate(), S_OK);
-} INSTANTIATE_TEST_SUITE_P(All, AboutPageHelp, testing::ValuesIn(kHelps), CaseName<HelpCase>);
+}
+INSTANTIATE_TEST_SUITE_P(All, AboutPageHelp, testing::ValuesIn(kHelps), CaseName<HelpCase>);
 
 // A frame that lets the page go while the lookup's own box is open (a modeless host closing)
 // frees the hook's record; the second box still names the filter.

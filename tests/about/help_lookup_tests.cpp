@@ -98,7 +98,8 @@ TEST_P(HelpSearchOrder, ShowsTheFirstCandidateThatExists) {
         EXPECT_FALSE(call.owned);
         EXPECT_EQ(call.nShowCmd, SW_SHOW);
     }
-} INSTANTIATE_TEST_SUITE_P(All, HelpSearchOrder, testing::ValuesIn(kSearches), CaseName<SearchCase>);
+}
+INSTANTIATE_TEST_SUITE_P(All, HelpSearchOrder, testing::ValuesIn(kSearches), CaseName<SearchCase>);
 
 // The list's forms: which directories are visited, with the page present in the directory the
 // row names ('R': the root of the current drive, reached through an empty element).
@@ -136,7 +137,8 @@ TEST_P(HelpPathList, VisitsEveryElementButAnEmptyLastOne) {
         const std::string dir = GetParam().pageIn == 'R' ? std::string("\\") : world.Dir('A') + "\\";
         EXPECT_EQ(seams.shell[0].file, dir + kPage);
     }
-} INSTANTIATE_TEST_SUITE_P(All, HelpPathList, testing::ValuesIn(kLists), CaseName<ListCase>);
+}
+INSTANTIATE_TEST_SUITE_P(All, HelpPathList, testing::ValuesIn(kLists), CaseName<ListCase>);
 
 TEST(HelpLookup, NothingFoundNamesTheThreeFilesUnderTheNameAsGiven) {
     HelpWorld world;

@@ -48,7 +48,8 @@ TEST_P(HelpListCount, CountsSeparatorsLessATrailingOne) {
     int count = -99;
     ASSERT_EQ(CountListElements(GetParam().list, ';', &count), 0);
     EXPECT_EQ(count, GetParam().count);
-} INSTANTIATE_TEST_SUITE_P(All, HelpListCount, testing::ValuesIn(kCounts), CaseName<CountCase>);
+}
+INSTANTIATE_TEST_SUITE_P(All, HelpListCount, testing::ValuesIn(kCounts), CaseName<CountCase>);
 
 struct ElementCase
 {
@@ -81,7 +82,8 @@ TEST_P(HelpListElement, CopiesUpToTheNextSeparator) {
         EXPECT_STREQ(out.Get(), GetParam().element);
     }
     EXPECT_TRUE(out.TailIntact());
-} INSTANTIATE_TEST_SUITE_P(All, HelpListElement, testing::ValuesIn(kElements), CaseName<ElementCase>);
+}
+INSTANTIATE_TEST_SUITE_P(All, HelpListElement, testing::ValuesIn(kElements), CaseName<ElementCase>);
 
 TEST(HelpList, ElementThatWouldNotFitIsRefusedUnwritten) {
     for (size_t length : {258u, 259u, 260u, 400u})
@@ -133,7 +135,8 @@ TEST_P(HelpPageName, CleansTheNameIntoAFileName) {
     ASSERT_EQ(GetHelpPageFileName(GetParam().filterName, uiPage.Get(), TRUE), 0);
     EXPECT_STREQ(page.Get(), GetParam().page);
     EXPECT_STREQ(uiPage.Get(), GetParam().uiPage);
-} INSTANTIATE_TEST_SUITE_P(All, HelpPageName, testing::ValuesIn(kNames), CaseName<NameCase>);
+}
+INSTANTIATE_TEST_SUITE_P(All, HelpPageName, testing::ValuesIn(kNames), CaseName<NameCase>);
 
 TEST(HelpPageName, RemovingInPlaceWorks) {
     char text[MAX_PATH] = "C:\\a b|c";
@@ -171,7 +174,8 @@ TEST_P(HelpPageNameLength, RefusesWhatDoesNotFit) {
     {
         EXPECT_EQ(std::strlen(out.Get()), GetParam().letters + 4);
     }
-} INSTANTIATE_TEST_SUITE_P(All, HelpPageNameLength, testing::ValuesIn(kLengths), CaseName<LengthCase>);
+}
+INSTANTIATE_TEST_SUITE_P(All, HelpPageNameLength, testing::ValuesIn(kLengths), CaseName<LengthCase>);
 
 TEST(HelpPageName, CleanedNameOf260IsRefusedUnwritten) {
     const std::string name(260, 'n');

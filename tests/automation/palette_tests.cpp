@@ -261,53 +261,47 @@ TEST(PaletteFormat, ReadsAndWritesOnlyInsideTheBlock) {
 namespace
 {
 // Source (8 bits, 16 colours in use, room for 256) -> filter -> recording sink.
-    class OutputPaletteGraph : public Palettes
+class OutputPaletteGraph : public Palettes
+{
+protected:
+    static VideoShape Shape()
     {
-    protected:
-        static VideoShape Shape()
-        {
-            return VideoShape{.bitCount = 8, .clrUsed = 16, .trailingBytes = 240 * 4, .paletteSeed = 5};
-        }
-        HRESULT BuildGraph(const RecordingSinkOptions &sink = {})
-        {
-            return Build(Shape(), PushSourceOptions{}, sink);
-        }
+        return VideoShape{.bitCount = 8, .clrUsed = 16, .trailingBytes = 240 * 4, .paletteSeed = 5};
+    }
+    HRESULT BuildGraph(const RecordingSinkOptions &sink = {})
+    {
+        return Build(Shape(), PushSourceOptions{}, sink);
+    }
     // Entries in use as the input has them (else the filter refuses the type), the rest new.
-        static std::vector<BYTE> Acceptable()
-        {
-            return Concat(SourcePalette(16, 5), PalettePattern(240, 77));
-        }
-        static std::vector<BYTE> Original()
-        {
-            return Concat(SourcePalette(16, 5), std::vector<BYTE>(960, 0));
-        }
-        void Put(const std::vector<BYTE> &bytes)
-        {
-            PaletteVariant palette(1024);
-            palette.Write(bytes);
-            EXPECT_EQ(m_properties->put_OutputPalette(*palette.Get()), S_OK);
-        }
-        ComPtr<IPin> SinkPin() { return ComPtr<IPin>(m_sink->InputPin()); }
-
-        BoxAnswer m_boxes;
-    };
-
-    struct StateCase
+    static std::vector<BYTE> Acceptable() { return Concat(SourcePalette(16, 5), PalettePattern(240, 77)); }
+    static std::vector<BYTE> Original() { return Concat(SourcePalette(16, 5), std::vector<BYTE>(960, 0)); }
+    void Put(const std::vector<BYTE> &bytes)
     {
-        const char *name;
-        HRESULT (TestGraph::*enter)();
-        FILTER_STATE after;   // a paused graph is left stopped
-    };
-    const StateCase kStates[] = {
-        {"Stopped", &TestGraph::Stop, State_Stopped},
-        {"Paused", &TestGraph::Pause, State_Stopped},
-        {"Running", &TestGraph::Run, State_Running},
-    };
+        PaletteVariant palette(1024);
+        palette.Write(bytes);
+        EXPECT_EQ(m_properties->put_OutputPalette(*palette.Get()), S_OK);
+    }
+    ComPtr<IPin> SinkPin() { return ComPtr<IPin>(m_sink->InputPin()); }
 
-    class OutputPaletteStates : public OutputPaletteGraph, public testing::WithParamInterface<StateCase>
-    {
-    };
-}
+    BoxAnswer m_boxes;
+};
+
+struct StateCase
+{
+    const char *name;
+    HRESULT (TestGraph::*enter)();
+    FILTER_STATE after;   // a paused graph is left stopped
+};
+const StateCase kStates[] = {
+    {"Stopped", &TestGraph::Stop, State_Stopped},
+    {"Paused", &TestGraph::Pause, State_Stopped},
+    {"Running", &TestGraph::Run, State_Running},
+};
+
+class OutputPaletteStates : public OutputPaletteGraph, public testing::WithParamInterface<StateCase>
+{
+};
+}   // namespace
 
 TEST_P(OutputPaletteStates, SinkConnectsAgainWithTheNewPalette) {
     ASSERT_EQ(BuildGraph(), S_OK);

@@ -108,8 +108,7 @@ TEST_F(SourceSinkGraph, SourceStreamsFromTheAllocatorTheSinkInsistsOn) {
 }
 
 // Stream control takes the same road with and without an in-place filter in between.
-class StreamControl : public GraphFixture,
-                      public testing::WithParamInterface<bool>
+class StreamControl : public GraphFixture, public testing::WithParamInterface<bool>
 {
 protected:
     HRESULT Build() { return GetParam() ? BuildInPlace(MakeVideoType()) : BuildSourceSink(MakeVideoType()); }
@@ -158,8 +157,8 @@ TEST_P(StreamControl, SamplesDuringAFlushAreRefusedUntilItEnds) {
 
 INSTANTIATE_TEST_SUITE_P(Graphs, StreamControl, testing::Bool(),
                          [](const testing::TestParamInfo<bool> &info) {
-    return std::string(info.param ? "ThroughInPlaceFilter" : "SourceToSink");
-});
+                             return std::string(info.param ? "ThroughInPlaceFilter" : "SourceToSink");
+                         });
 
 struct TypeCase
 {

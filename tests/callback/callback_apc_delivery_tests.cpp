@@ -103,10 +103,10 @@ TEST_P(DeliveryOnEachPath, ResultArgumentsThreadAndStartTime) {
     EXPECT_EQ(sample.References(), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    All, DeliveryOnEachPath,
-    testing::Combine(testing::Values(Path::Direct, Path::Posted), testing::ValuesIn(kDeliveryCases)),
-    DeliveryName);
+INSTANTIATE_TEST_SUITE_P(All, DeliveryOnEachPath,
+                         testing::Combine(testing::Values(Path::Direct, Path::Posted),
+                                          testing::ValuesIn(kDeliveryCases)),
+                         DeliveryName);
 
 class ApcDelivery : public ApcFixture
 {

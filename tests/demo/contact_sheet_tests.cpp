@@ -102,7 +102,8 @@ TEST_P(ContactSheetFormats, ShowsThePictureUprightInItsColours) {
     const LONG right = CContactSheet::kGap + CContactSheet::kThumbWidth - 2;   // clear of the number
     EXPECT_EQ(drawn.At(right, CContactSheet::kGap + 1), kRed);
     EXPECT_EQ(drawn.At(right, CContactSheet::kGap + 78), kBlue);
-} INSTANTIATE_TEST_SUITE_P(All, ContactSheetFormats, testing::ValuesIn(kFormats), CaseName<FormatCase>);
+}
+INSTANTIATE_TEST_SUITE_P(All, ContactSheetFormats, testing::ValuesIn(kFormats), CaseName<FormatCase>);
 
 TEST(ContactSheet, FewFramesAreAllShown) {
     const TwoBandFrame frame(24, false);

@@ -48,7 +48,8 @@ TEST_P(RefusedOption, SaysWhichOptionAndWhy) {
     std::string error;
     EXPECT_FALSE(Parse(GetParam().args, &options, &error));
     EXPECT_EQ(error, GetParam().message);
-} INSTANTIATE_TEST_SUITE_P(All, RefusedOption, testing::ValuesIn(kRefused), CaseName<RefusedCase>);
+}
+INSTANTIATE_TEST_SUITE_P(All, RefusedOption, testing::ValuesIn(kRefused), CaseName<RefusedCase>);
 
 TEST(DemoOptions, DefaultsWithoutArguments) {
     DemoOptions options;

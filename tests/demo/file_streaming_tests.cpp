@@ -151,5 +151,6 @@ TEST_P(FileStreaming, EveryFrameReachesTheCallbackAsFfmpegDecodesIt) {
         EXPECT_LE(difference, GetParam().meanTolerance);
         RecordProperty("mean_difference_" + std::to_string(i), std::to_string(difference));
     }
-} INSTANTIATE_TEST_SUITE_P(All, FileStreaming, testing::ValuesIn(kClips), CaseName<ClipCase>);
+}
+INSTANTIATE_TEST_SUITE_P(All, FileStreaming, testing::ValuesIn(kClips), CaseName<ClipCase>);
 }   // namespace

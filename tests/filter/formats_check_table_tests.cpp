@@ -143,6 +143,8 @@ TEST(CheckVideoFormat, RefusesANullType) {
     EXPECT_EQ(CZANTCommon().CheckVideoFormat(nullptr, VIDFMT_INPUT, FALSE), VFW_E_TYPE_NOT_ACCEPTED);
 }
 
-TEST(CheckVideoFormat, InputMaskIsTheFiveRgbClasses) { EXPECT_EQ(VIDFMT_INPUT, 0x037u); }
+TEST(CheckVideoFormat, InputMaskIsTheFiveRgbClasses) {
+    EXPECT_EQ(VIDFMT_INPUT, 0x037u);
+}
 
 } // namespace

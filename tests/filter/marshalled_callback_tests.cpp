@@ -152,26 +152,25 @@ TEST_F(MarshalledCallback, StopOnTheOwnerThreadGoesThroughWhileAFrameWaitsForIt)
 
 namespace
 {
-    struct ReplacementCase
-    {
-        const char *name;
-        int cReplacements;         // callbacks set from inside the first ReceiveProc, the last one wins
-        bool bNotACallback;        // the last one set does not implement IZNTUserCallback
-        bool bNothing;             // null is set
-    };
+struct ReplacementCase
+{
+    const char *name;
+    int cReplacements;         // callbacks set from inside the first ReceiveProc, the last one wins
+    bool bNotACallback;        // the last one set does not implement IZNTUserCallback
+    bool bNothing;             // null is set
+};
 
-    const ReplacementCase kReplacements[] = {
-        {"AnotherCallback", 1, false, false},
-        {"TwoInARow", 2, false, false},
-        {"Nothing", 0, false, true},
-        {"NotACallback", 0, true, false},
-    };
+const ReplacementCase kReplacements[] = {
+    {"AnotherCallback", 1, false, false},
+    {"TwoInARow", 2, false, false},
+    {"Nothing", 0, false, true},
+    {"NotACallback", 0, true, false},
+};
 
-    class ReplacementInsideReceiveProc : public CallbackGraph,
-                                         public testing::WithParamInterface<ReplacementCase>
-    {
-    };
-}
+class ReplacementInsideReceiveProc : public CallbackGraph, public testing::WithParamInterface<ReplacementCase>
+{
+};
+}   // namespace
 
 TEST_P(ReplacementInsideReceiveProc, TakesEffectFromTheNextFrameOnTheDirectPath) {
     const ReplacementCase &row = GetParam();

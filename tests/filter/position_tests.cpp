@@ -121,27 +121,27 @@ TEST_F(CallbackGraph, FrameDurationComesFromTheConnectedInput) {
 
 namespace
 {
-    struct FrameCase
-    {
-        const char *name;
-        REFERENCE_TIME avgTimePerFrame;   // of the input type; -1: input unconnected
-        REFERENCE_TIME position;
-        LONG frame;
-    };
+struct FrameCase
+{
+    const char *name;
+    REFERENCE_TIME avgTimePerFrame;   // of the input type; -1: input unconnected
+    REFERENCE_TIME position;
+    LONG frame;
+};
 
-    const FrameCase kFallbackFrames[] = {
-        {"HalfwayCountsAsTheLaterFrame", 400000, 10200000, 26},
-        {"JustBeforeHalfway", 400000, 10190000, 25},
-        {"Preroll", 400000, -1000000, -2},
-        {"Start", 400000, 0, 0},
-        {"UnconnectedInput", -1, 10000000, 30},
-        {"ZeroFrameDurationMeansThirtieths", 0, 10000000, 30},
-    };
+const FrameCase kFallbackFrames[] = {
+    {"HalfwayCountsAsTheLaterFrame", 400000, 10200000, 26},
+    {"JustBeforeHalfway", 400000, 10190000, 25},
+    {"Preroll", 400000, -1000000, -2},
+    {"Start", 400000, 0, 0},
+    {"UnconnectedInput", -1, 10000000, 30},
+    {"ZeroFrameDurationMeansThirtieths", 0, 10000000, 30},
+};
 
-    class FallbackFrames : public CallbackGraph, public testing::WithParamInterface<FrameCase>
-    {
-    };
-}
+class FallbackFrames : public CallbackGraph, public testing::WithParamInterface<FrameCase>
+{
+};
+}   // namespace
 
 TEST_P(FallbackFrames, AreTheNearestFrameByDurationOutsideAGraph) {
     const FrameCase &row = GetParam();

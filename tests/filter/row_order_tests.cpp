@@ -119,26 +119,26 @@ TEST_F(CallbackGraph, ReversalNeedsTheWholePictureInTheSample) {
 
 namespace
 {
-    struct HostileCase
-    {
-        const char *name;
-        std::function<void(CMediaType &)> spoil;
-    };
+struct HostileCase
+{
+    const char *name;
+    std::function<void(CMediaType &)> spoil;
+};
 
-    const HostileCase kHostileTypes[] = {
-        {"BlockCutInsideTheHeader", [](CMediaType &mt) { mt.cbFormat = sizeof(VIDEOINFOHEADER) - 1; }},
-        {"BlockCutBeforeTheHeader", [](CMediaType &mt) { mt.cbFormat = 40; }},
-        {"HeaderSizeBeyondTheBlock",
-         [](CMediaType &mt) { reinterpret_cast<VIDEOINFOHEADER *>(mt.pbFormat)->bmiHeader.biSize = 4096; }},
-        {"HeaderSizeBelowABitmapHeader",
-         [](CMediaType &mt) { reinterpret_cast<VIDEOINFOHEADER *>(mt.pbFormat)->bmiHeader.biSize = 12; }},
-        {"OtherFormatType", [](CMediaType &mt) { mt.formattype = FORMAT_VideoInfo2; }},
-    };
+const HostileCase kHostileTypes[] = {
+    {"BlockCutInsideTheHeader", [](CMediaType &mt) { mt.cbFormat = sizeof(VIDEOINFOHEADER) - 1; }},
+    {"BlockCutBeforeTheHeader", [](CMediaType &mt) { mt.cbFormat = 40; }},
+    {"HeaderSizeBeyondTheBlock",
+     [](CMediaType &mt) { reinterpret_cast<VIDEOINFOHEADER *>(mt.pbFormat)->bmiHeader.biSize = 4096; }},
+    {"HeaderSizeBelowABitmapHeader",
+     [](CMediaType &mt) { reinterpret_cast<VIDEOINFOHEADER *>(mt.pbFormat)->bmiHeader.biSize = 12; }},
+    {"OtherFormatType", [](CMediaType &mt) { mt.formattype = FORMAT_VideoInfo2; }},
+};
 
-    class HostileAttachedType : public CallbackGraph, public testing::WithParamInterface<HostileCase>
-    {
-    };
-}
+class HostileAttachedType : public CallbackGraph, public testing::WithParamInterface<HostileCase>
+{
+};
+}   // namespace
 
 TEST_P(HostileAttachedType, IsRefusedAndLeavesTheBufferTypeAsItWas) {
     ASSERT_EQ(Build(), S_OK);

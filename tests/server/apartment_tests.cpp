@@ -31,19 +31,19 @@ void CallFromMta(IUnknown *pObject, REFIID riid, const std::function<void(IUnkno
     ASSERT_EQ(CoMarshalInterThreadInterfaceInStream(riid, pObject, stream.Put()), S_OK);
     HRESULT hrUnmarshal = E_UNEXPECTED;
     ASSERT_EQ(RunWhilePumping([&] {
-        if (FAILED(CoInitializeEx(nullptr, COINIT_MULTITHREADED)))
-            return;
-        {
-            ComPtr<IUnknown> proxy;
-            hrUnmarshal = CoGetInterfaceAndReleaseStream(stream.Detach(), riid, proxy.PutVoid());
-            if (SUCCEEDED(hrUnmarshal))
-            {
-                EXPECT_NE(proxy.Get(), pObject);   // a proxy, not the object itself
-                work(proxy.Get());
-            }
-        }
-        CoUninitialize();
-    }),
+                  if (FAILED(CoInitializeEx(nullptr, COINIT_MULTITHREADED)))
+                      return;
+                  {
+                      ComPtr<IUnknown> proxy;
+                      hrUnmarshal = CoGetInterfaceAndReleaseStream(stream.Detach(), riid, proxy.PutVoid());
+                      if (SUCCEEDED(hrUnmarshal))
+                      {
+                          EXPECT_NE(proxy.Get(), pObject);   // a proxy, not the object itself
+                          work(proxy.Get());
+                      }
+                  }
+                  CoUninitialize();
+              }),
               S_OK);
     EXPECT_EQ(hrUnmarshal, S_OK);
 }

@@ -88,11 +88,13 @@ TEST(RegisteredClient, StreamsFramesThroughTheCallback) {
 }
 
 TEST(RegisteredClient, ListedInTheStandardCategoryAndItsOwn) {
-    const std::optional<CategoryEntry> standard = FindInCategory(CLSID_LegacyAmFilterCategory, CLSID_ZNTCallback);
+    const std::optional<CategoryEntry> standard =
+        FindInCategory(CLSID_LegacyAmFilterCategory, CLSID_ZNTCallback);
     ASSERT_TRUE(standard.has_value());
     EXPECT_EQ(standard->friendlyName, kFilterName);
 
-    const std::optional<CategoryEntry> own = FindInCategory(CLSID_ZANXVideoProcessorsCategory, CLSID_ZNTCallback);
+    const std::optional<CategoryEntry> own =
+        FindInCategory(CLSID_ZANXVideoProcessorsCategory, CLSID_ZNTCallback);
     ASSERT_TRUE(own.has_value());
     EXPECT_EQ(own->friendlyName, kFilterName);
     EXPECT_EQ(own->instance, GuidString(CLSID_ZNTCallback));

@@ -113,11 +113,12 @@ TEST(FunctionCallback, CallableSeesTheFrameAsPointerAndFlag) {
     ComPtr<IZNTUserCallback> callback;
     ASSERT_EQ(CreateFunctionCallback(
                   [&](const ZNTFrame &frame) {
-        seen = frame;
-        ++calls;
-        frame.pData[3] = 0xAB;
-        return VDCALBK_ERR_DELIVERLASTFRAME;
-    }, callback.Put()),
+                      seen = frame;
+                      ++calls;
+                      frame.pData[3] = 0xAB;
+                      return VDCALBK_ERR_DELIVERLASTFRAME;
+                  },
+                  callback.Put()),
               S_OK);
 
     const LONG address = static_cast<LONG>(reinterpret_cast<uintptr_t>(pixels));
@@ -197,11 +198,12 @@ TEST(FunctionCallback, InstalledLambdaReceivesFramesInARealGraph) {
     ComPtr<IZNTUserCallback> callback;
     ASSERT_EQ(CreateFunctionCallback(
                   [&, token](const ZNTFrame &frame) {
-        frames.push_back(frame);
-        threads.push_back(GetCurrentThreadId());
-        frame.pData[0] = 0xEE;
-        return frames.size() == 2 ? VDCALBK_ERR_DROP : VDCALBK_ERR_OK;
-    }, callback.Put()),
+                      frames.push_back(frame);
+                      threads.push_back(GetCurrentThreadId());
+                      frame.pData[0] = 0xEE;
+                      return frames.size() == 2 ? VDCALBK_ERR_DROP : VDCALBK_ERR_OK;
+                  },
+                  callback.Put()),
               S_OK);
     token.reset();
     {

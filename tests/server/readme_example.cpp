@@ -64,11 +64,12 @@ static HRESULT Play(const wchar_t *pFile)
     ComPtr<IZNTUserCallback> callback;
     if (FAILED(hr = CreateFunctionCallback(
                    [&frames](const ZNTFrame &frame) {
-        for (LONG i = 0; i < frame.lSize; ++i)
-            frame.pData[i] = static_cast<BYTE>(frame.pData[i] - frame.pData[i] / 8);
-        ++frames;
-        return VDCALBK_ERR_OK;
-    }, callback.GetAddressOf())) ||
+                       for (LONG i = 0; i < frame.lSize; ++i)
+                           frame.pData[i] = static_cast<BYTE>(frame.pData[i] - frame.pData[i] / 8);
+                       ++frames;
+                       return VDCALBK_ERR_OK;
+                   },
+                   callback.GetAddressOf())) ||
         FAILED(hr = control->put_ReceiveProcObj(callback.Get())))
         return hr;
 
