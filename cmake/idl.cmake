@@ -10,6 +10,9 @@ function(znt_idl idl out_dir)
             COMMAND midl /nologo /win32 /h ${h} /iid ${iid} /tlb ${tlb} ${idl}
             DEPENDS ${idl} VERBATIM)
     else()
+        if(NOT ZNT_WIDL)
+            find_program(ZNT_WIDL NAMES i686-w64-mingw32-widl widl REQUIRED)
+        endif()
         set(widl_includes)
         foreach(dir /usr/include/wine/wine/windows /usr/include/wine/windows)
             if(EXISTS ${dir}/oaidl.idl)
@@ -23,10 +26,14 @@ function(znt_idl idl out_dir)
             endif()
         endforeach()
         set(widl ${ZNT_WIDL} -m32 --win32 ${widl_includes} ${widl_libs})
+        # Given by its bare name, so that the shipped files do not carry the build machine's path.
+        get_filename_component(idl_dir ${idl} DIRECTORY)
+        get_filename_component(idl_name ${idl} NAME)
         add_custom_command(OUTPUT ${h} ${iid} ${tlb}
-            COMMAND ${widl} -h -o ${h} ${idl}
-            COMMAND ${widl} -u -o ${iid} ${idl}
-            COMMAND ${widl} -t -o ${tlb} ${idl}
+            COMMAND ${widl} -h -o ${h} ${idl_name}
+            COMMAND ${widl} -u -o ${iid} ${idl_name}
+            COMMAND ${widl} -t -o ${tlb} ${idl_name}
+            WORKING_DIRECTORY ${idl_dir}
             DEPENDS ${idl} VERBATIM)
     endif()
     set_source_files_properties(${h} ${iid} ${tlb} PROPERTIES GENERATED TRUE)
