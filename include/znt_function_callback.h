@@ -12,8 +12,15 @@
 // The object owns the callable (a copy, or what was moved in) and destroys it with its last reference.
 // The filter calls it only on the thread that installed it, so the callable needs no lock of its own
 // for that thread's data; the reference count is atomic, since references are taken and dropped on
-// the graph's threads as well.
+// the graph's threads as well. The last reference may go on one of those threads (when the filter
+// lets go while streaming stops), so what the callable captures must bear being destroyed there:
+// capture an apartment-bound COM object through a marshalled reference, not a raw one. C++17 or
+// later.
 #pragma once
+
+#if !(__cplusplus >= 201703L || (defined(_MSVC_LANG) && _MSVC_LANG >= 201703L))
+#error "znt_function_callback.h needs C++17 or later (MSVC: /std:c++17)"
+#endif
 
 #include <windows.h>
 #include <unknwn.h>
@@ -44,6 +51,9 @@ class CZNTFunctionCallback final : public IZNTUserCallback
 {
     static_assert(std::is_invocable_r_v<HRESULT, F &, const ZNTFrame &>,
                   "the callback is called as fn(const ZNTFrame &) and returns a VdCalBkErrConstants value");
+    // true would be read as 1, a drop, by a callable that meant "keep the frame".
+    static_assert(!std::is_same_v<std::decay_t<std::invoke_result_t<F &, const ZNTFrame &>>, bool>,
+                  "return a VdCalBkErrConstants value, not bool");
 
 public:
     template <class G>
