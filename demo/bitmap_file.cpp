@@ -1,5 +1,7 @@
 #include "demo/bitmap_file.h"
 
+#include "demo/utf8.h"
+
 #include <cstdio>
 #include <memory>
 
@@ -23,7 +25,7 @@ bool WriteBitmapFile(const char *pPath, const BITMAPINFOHEADER &bmi, const BYTE 
     file.bfOffBits = sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER) + cbExtra;
     file.bfSize = file.bfOffBits + cbBits;
 
-    std::unique_ptr<FILE, FileCloser> f(std::fopen(pPath, "wb"));
+    std::unique_ptr<FILE, FileCloser> f(_wfopen(WideFromUtf8(pPath).c_str(), L"wb"));
     if (!f)
         return false;
     bool ok = std::fwrite(&file, sizeof(file), 1, f.get()) == 1 &&

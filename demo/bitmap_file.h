@@ -3,7 +3,7 @@
 
 #include <windows.h>
 
-// bmi describes the frame; pExtra holds what follows the header in the format block (palette
+// pPath is UTF-8. bmi describes the frame; pExtra holds what follows the header in the format block (palette
 // entries or the three bit-field masks), cbExtra its length; pBits/cbBits the picture.
 bool WriteBitmapFile(const char *pPath, const BITMAPINFOHEADER &bmi, const BYTE *pExtra, DWORD cbExtra,
                      const BYTE *pBits, DWORD cbBits);

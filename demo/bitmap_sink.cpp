@@ -65,10 +65,10 @@ void CBitmapSink::WriteFrame(IMediaSample *pSample)
     const BYTE *pExtra = mt.pbFormat + headerEnd;
     const DWORD cbExtra = mt.cbFormat - headerEnd;
 
-    char path[MAX_PATH];
-    std::snprintf(path, sizeof(path), "%s\\frame_%04ld.bmp", m_folder.c_str(), m_cWritten + m_cFailed);
+    char name[32];
+    std::snprintf(name, sizeof(name), "\\frame_%04ld.bmp", m_cWritten + m_cFailed);
     const DWORD cbBits = static_cast<DWORD>(pSample->GetActualDataLength());
-    if (!WriteBitmapFile(path, pvih->bmiHeader, pExtra, cbExtra, pBits, cbBits))
+    if (!WriteBitmapFile((m_folder + name).c_str(), pvih->bmiHeader, pExtra, cbExtra, pBits, cbBits))
     {
         ++m_cFailed;
         return;

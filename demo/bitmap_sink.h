@@ -33,7 +33,7 @@ class CBitmapSink : public CBaseFilter, public IAMFilterMiscFlags
     friend class CBitmapSinkPin;
 
 public:
-    CBitmapSink(std::string folder, HRESULT *phr);
+    CBitmapSink(std::string folder, HRESULT *phr);   // the folder's path in UTF-8
 
     DECLARE_IUNKNOWN
     STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void **ppv) override;

@@ -85,12 +85,12 @@ const char *DemoUsage()
            "  them (off by default: Wine's renderer may crash without a display).\n";
 }
 
-bool ParseDemoOptions(int argc, char **argv, DemoOptions *pOptions, std::string *pError)
+bool ParseDemoOptions(const std::vector<std::string> &args, DemoOptions *pOptions, std::string *pError)
 {
     const char *patternOption = nullptr;   // the last option given that only the pattern uses
-    for (int i = 1; i < argc; ++i)
+    for (size_t i = 0; i < args.size(); ++i)
     {
-        const char *name = argv[i];
+        const char *name = args[i].c_str();
         if (std::strcmp(name, "--window") == 0)
         {
             pOptions->window = true;
@@ -101,12 +101,12 @@ bool ParseDemoOptions(int argc, char **argv, DemoOptions *pOptions, std::string 
             *pError = std::string(name) + ": unknown option";
             return false;
         }
-        if (i + 1 >= argc)
+        if (i + 1 >= args.size())
         {
             *pError = std::string(name) + " needs a value";
             return false;
         }
-        const char *value = argv[++i];
+        const char *value = args[++i].c_str();
         std::string why;
         if (!ParseValue(name, value, pOptions, &why))
         {

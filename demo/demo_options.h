@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 constexpr long kDemoMaxSide = 4096;
 constexpr long kDemoMaxFrames = 100000;
@@ -12,11 +13,12 @@ struct DemoOptions
     long height = 480;
     int bits = 32;
     long frames = 90;
-    std::string out = "demo-frames";
-    std::string file;      // a video file to stream in place of the pattern
+    std::string out = "demo-frames";   // names in UTF-8
+    std::string file;                  // a video file to stream in place of the pattern
     bool window = false;   // show the delivered frames in the platform's video renderer instead
 };
 
-// False for an unknown option or a refused value, with *pError naming the option and saying why.
-bool ParseDemoOptions(int argc, char **argv, DemoOptions *pOptions, std::string *pError);
+// The arguments after the program's name, in UTF-8. False for an unknown option or a refused value,
+// with *pError naming the option and saying why.
+bool ParseDemoOptions(const std::vector<std::string> &args, DemoOptions *pOptions, std::string *pError);
 const char *DemoUsage();

@@ -3,6 +3,7 @@
 #include "baseclasses/comptr.h"
 #include "baseclasses/hresult.h"
 #include "baseclasses/unique_handle.h"
+#include "demo/utf8.h"
 #include "harness/test_graph.h"
 
 #include <cstdio>
@@ -11,10 +12,10 @@ namespace
 {
 std::string SystemMessage(DWORD error)
 {
-    char text[256] = {};
-    const DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                                        error, 0, text, sizeof(text), nullptr);
-    std::string message(text, length);
+    wchar_t text[256] = {};
+    const DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                                        error, 0, text, ARRAYSIZE(text), nullptr);
+    std::string message = Utf8FromWide(std::wstring(text, length));
     while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == '.'))
         message.pop_back();
     if (message.empty())
@@ -30,9 +31,9 @@ std::string Hex(HRESULT hr)
 }
 
 // The file system's answer first: DirectShow's codes for a missing or locked file are less plain.
-HRESULT CheckReadable(const std::string &path, std::string *pWhy)
+HRESULT CheckReadable(const std::wstring &path, std::string *pWhy)
 {
-    const DWORD attributes = GetFileAttributesA(path.c_str());
+    const DWORD attributes = GetFileAttributesW(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES)
     {
         const DWORD error = GetLastError();
@@ -45,7 +46,7 @@ HRESULT CheckReadable(const std::string &path, std::string *pWhy)
         *pWhy = "a folder, not a video file";
         return HRESULT_FROM_WIN32(ERROR_DIRECTORY);
     }
-    const HANDLE hFile = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+    const HANDLE hFile = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                      FILE_ATTRIBUTE_NORMAL, nullptr);
     if (hFile == INVALID_HANDLE_VALUE)
     {
@@ -60,7 +61,8 @@ HRESULT CheckReadable(const std::string &path, std::string *pWhy)
 
 HRESULT ConnectFileSource(IGraphBuilder *pGraph, const std::string &path, IPin *pInput, std::string *pWhy)
 {
-    RETURN_IF_FAILED(CheckReadable(path, pWhy));
+    const std::wstring widePath = WideFromUtf8(path);
+    RETURN_IF_FAILED(CheckReadable(widePath, pWhy));
 
     ComPtr<IBaseFilter> source;
     HRESULT hr =
@@ -76,13 +78,6 @@ HRESULT ConnectFileSource(IGraphBuilder *pGraph, const std::string &path, IPin *
         return hr;
     }
 
-    std::wstring widePath(MAX_PATH, L'\0');
-    const int length = MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, widePath.data(), MAX_PATH);
-    if (length <= 0)
-    {
-        *pWhy = "the name is too long";
-        return E_INVALIDARG;
-    }
     hr = loader->Load(widePath.c_str(), nullptr);
     if (FAILED(hr))
     {

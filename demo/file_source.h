@@ -6,7 +6,7 @@
 
 #include <string>
 
-// Adds the file's source to the graph and connects it, through whatever the graph picks, to pInput.
-// On failure *pWhy says why in words (no such file, a folder, unreadable, no video the platform can
-// decode to RGB), without the file's name.
+// Adds the file's source (path in UTF-8) to the graph and connects it, through whatever the graph
+// picks, to pInput. On failure *pWhy says why in words (no such file, a folder, unreadable, no video
+// the platform can decode to RGB), without the file's name.
 HRESULT ConnectFileSource(IGraphBuilder *pGraph, const std::string &path, IPin *pInput, std::string *pWhy);

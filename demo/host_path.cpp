@@ -1,5 +1,7 @@
 #include "demo/host_path.h"
 
+#include "demo/utf8.h"
+
 #include <windows.h>
 
 #include <memory>
@@ -27,12 +29,9 @@ std::string HostPathOf(const std::string &folder, const std::string &name)
 {
     const std::string windowsPath = folder + "\\" + name;
     const UnixFileNameFn toUnix = WineUnixFileName();
-    const int length = MultiByteToWideChar(CP_ACP, 0, folder.c_str(), -1, nullptr, 0);
-    if (toUnix == nullptr || length <= 0)
+    if (toUnix == nullptr)
         return windowsPath;
-    std::wstring wide(static_cast<size_t>(length), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, folder.c_str(), -1, wide.data(), length);
     // The folder only: a pattern is no file name Wine could map.
-    std::unique_ptr<char, ProcessHeapFree> unixFolder(toUnix(wide.c_str()));
+    std::unique_ptr<char, ProcessHeapFree> unixFolder(toUnix(WideFromUtf8(folder).c_str()));
     return unixFolder ? std::string(unixFolder.get()) + "/" + name : windowsPath;
 }

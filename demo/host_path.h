@@ -4,5 +4,6 @@
 
 #include <string>
 
-// The host path of `name` (a file name, or a pattern such as "frame_*.bmp") inside the folder.
+// The host path of `name` (a file name, or a pattern such as "frame_*.bmp") inside the folder, all
+// in UTF-8.
 std::string HostPathOf(const std::string &folder, const std::string &name);

@@ -9,6 +9,7 @@
 #include "demo/graph_run.h"
 #include "demo/host_path.h"
 #include "demo/output_folder.h"
+#include "demo/utf8.h"
 #include "filter/video_format.h"
 #include "harness/callback_filter.h"
 #include "harness/push_source.h"
@@ -17,9 +18,9 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <new>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -195,18 +196,45 @@ int RunDemo(const DemoOptions &options)
         std::fprintf(stderr, "zntdemo: not every picture could be written\n");
     return completed && allOffered && written ? 0 : 1;
 }
+
+// The console shows the demo's UTF-8 output while it runs and gets its own code page back after.
+class CConsoleUtf8
+{
+public:
+    CConsoleUtf8() : m_cpBefore(GetConsoleOutputCP())
+    {
+        if (m_cpBefore != 0)
+            SetConsoleOutputCP(CP_UTF8);
+    }
+    ~CConsoleUtf8()
+    {
+        if (m_cpBefore != 0)
+            SetConsoleOutputCP(m_cpBefore);
+    }
+    CConsoleUtf8(const CConsoleUtf8 &) = delete;
+    CConsoleUtf8 &operator=(const CConsoleUtf8 &) = delete;
+
+private:
+    const UINT m_cpBefore;   // 0 without a console
+};
 }   // namespace
 
-int main(int argc, char **argv)
+// The wide entry point: the ANSI one would hand over names with every character outside the ANSI
+// code page already lost.
+int wmain(int argc, wchar_t **argv)
 {
+    const CConsoleUtf8 console;
+    std::vector<std::string> args;
     for (int i = 1; i < argc; ++i)
+        args.push_back(Utf8FromWide(argv[i]));
+    for (const std::string &arg : args)
     {
-        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0)
+        if (arg == "--help" || arg == "-h")
             return std::fputs(DemoUsage(), stdout), 0;
     }
     DemoOptions options;
     std::string error;
-    if (!ParseDemoOptions(argc, argv, &options, &error))
+    if (!ParseDemoOptions(args, &options, &error))
     {
         std::fprintf(stderr, "zntdemo: %s\n%s", error.c_str(), DemoUsage());
         return 2;

@@ -4,5 +4,5 @@
 
 #include <string>
 
-// The full path of the folder, made if needed, or empty when it cannot be made.
+// The full path of the folder (UTF-8, as given), made if needed, or empty when it cannot be made.
 std::string PrepareOutputFolder(const std::string &folder);

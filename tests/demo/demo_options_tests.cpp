@@ -7,11 +7,9 @@
 
 namespace
 {
-bool Parse(std::vector<const char *> args, DemoOptions *pOptions, std::string *pError)
+bool Parse(const std::vector<const char *> &args, DemoOptions *pOptions, std::string *pError)
 {
-    args.insert(args.begin(), "zntdemo");
-    return ParseDemoOptions(static_cast<int>(args.size()), const_cast<char **>(args.data()), pOptions,
-                            pError);
+    return ParseDemoOptions(std::vector<std::string>(args.begin(), args.end()), pOptions, pError);
 }
 
 struct RefusedCase
