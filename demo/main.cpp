@@ -16,6 +16,9 @@
 #include "harness/test_graph.h"
 #include "harness/video_type.h"
 
+#include <fcntl.h>
+#include <io.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <new>
@@ -224,6 +227,9 @@ private:
 int wmain(int argc, wchar_t **argv)
 {
     const CConsoleUtf8 console;
+    // LF line ends on a pipe too (text mode would write CRLF there); a console shows them as well.
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i)
         args.push_back(Utf8FromWide(argv[i]));
