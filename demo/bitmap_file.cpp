@@ -2,7 +2,9 @@
 
 #include "demo/utf8.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 namespace
@@ -11,6 +13,39 @@ struct FileCloser
 {
     void operator()(FILE *f) const { std::fclose(f); }
 };
+
+// True when the fourth byte of each 32-bit pixel carries no colour: BI_RGB, or bit fields that
+// leave the top byte out.
+bool HasSpareByte(const BITMAPINFOHEADER &bmi, const BYTE *pExtra, DWORD cbExtra)
+{
+    if (bmi.biBitCount != 32)
+        return false;
+    if (bmi.biCompression == BI_RGB)
+        return true;
+    DWORD masks[3] = {};
+    if (bmi.biCompression != BI_BITFIELDS || pExtra == nullptr || cbExtra < sizeof(masks))
+        return false;
+    std::memcpy(masks, pExtra, sizeof(masks));
+    return ((masks[0] | masks[1] | masks[2]) & 0xFF000000) == 0;
+}
+
+// The pixels with every fourth byte 0xFF, copied piece by piece into a buffer of our own: the frame
+// itself stays as it was delivered. 32-bit rows have no padding, so the pixels run on across rows.
+bool WriteOpaque(FILE *f, const BYTE *pBits, DWORD cbBits)
+{
+    BYTE piece[4096];   // a whole number of pixels
+    for (DWORD done = 0; done < cbBits;)
+    {
+        const DWORD cb = std::min<DWORD>(sizeof(piece), cbBits - done);
+        std::memcpy(piece, pBits + done, cb);
+        for (DWORD i = 3; i < cb; i += 4)
+            piece[i] = 0xFF;
+        if (std::fwrite(piece, cb, 1, f) != 1)
+            return false;
+        done += cb;
+    }
+    return true;
+}
 }   // namespace
 
 bool WriteBitmapFile(const char *pPath, const BITMAPINFOHEADER &bmi, const BYTE *pExtra, DWORD cbExtra,
@@ -33,6 +68,7 @@ bool WriteBitmapFile(const char *pPath, const BITMAPINFOHEADER &bmi, const BYTE 
     if (ok && cbExtra != 0)
         ok = std::fwrite(pExtra, cbExtra, 1, f.get()) == 1;
     if (ok && cbBits != 0)
-        ok = std::fwrite(pBits, cbBits, 1, f.get()) == 1;
+        ok = HasSpareByte(bmi, pExtra, cbExtra) ? WriteOpaque(f.get(), pBits, cbBits)
+                                                : std::fwrite(pBits, cbBits, 1, f.get()) == 1;
     return ok;
 }

@@ -1,8 +1,5 @@
 #include "demo/output_folder.h"
-
-#include <windows.h>
-
-#include <shellapi.h>
+#include "tests/demo/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -23,28 +20,7 @@ bool Exists(const std::string &path)
     return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-// A folder of this test's own in the temporary folder, removed with what the test left in it.
-class OutputFolder : public testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        char temp[MAX_PATH];
-        ASSERT_NE(GetTempPathA(MAX_PATH, temp), 0u);
-        m_root = std::string(temp) + "znt-demo-folder-" + std::to_string(GetCurrentProcessId());
-        ASSERT_TRUE(CreateDirectoryA(m_root.c_str(), nullptr));
-    }
-    void TearDown() override
-    {
-        std::string list = m_root + '\0' + '\0';
-        SHFILEOPSTRUCTA op{};
-        op.wFunc = FO_DELETE;
-        op.pFrom = list.c_str();
-        op.fFlags = FOF_NO_UI;
-        SHFileOperationA(&op);
-    }
-    std::string m_root;
-};
+using OutputFolder = TempFolderTest;
 
 TEST_F(OutputFolder, MakesEveryMissingParent) {
     const std::string folder = PrepareOutputFolder(m_root + "\\a\\b\\frames");
