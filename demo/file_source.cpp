@@ -3,33 +3,12 @@
 #include "baseclasses/comptr.h"
 #include "baseclasses/hresult.h"
 #include "baseclasses/unique_handle.h"
+#include "demo/error_text.h"
 #include "demo/utf8.h"
 #include "harness/test_graph.h"
 
-#include <cstdio>
-
 namespace
 {
-std::string SystemMessage(DWORD error)
-{
-    wchar_t text[256] = {};
-    const DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                                        error, 0, text, ARRAYSIZE(text), nullptr);
-    std::string message = Utf8FromWide(std::wstring(text, length));
-    while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == '.'))
-        message.pop_back();
-    if (message.empty())
-        message = "error " + std::to_string(error);
-    return message;
-}
-
-std::string Hex(HRESULT hr)
-{
-    char text[16];
-    std::snprintf(text, sizeof(text), "0x%08lX", static_cast<unsigned long>(hr));
-    return text;
-}
-
 // The file system's answer first: DirectShow's codes for a missing or locked file are less plain.
 HRESULT CheckReadable(const std::wstring &path, std::string *pWhy)
 {

@@ -2,11 +2,13 @@
 
 #include "harness/message_pump.h"
 
-bool RunUntilComplete(IMediaEventEx *pEvents, DWORD dwTimeout)
+RunEnd RunToEnd(IMediaEventEx *pEvents, DWORD dwTimeout)
 {
+    RunEnd end;
     HANDLE hEvent = nullptr;
-    if (FAILED(pEvents->GetEventHandle(reinterpret_cast<OAEVENT *>(&hEvent))))
-        return false;
+    const HRESULT hr = pEvents->GetEventHandle(reinterpret_cast<OAEVENT *>(&hEvent));
+    if (FAILED(hr))
+        return {RunEnd::ErrorAbort, hr};
     const DWORD start = GetTickCount();
     for (;;)
     {
@@ -15,20 +17,22 @@ bool RunUntilComplete(IMediaEventEx *pEvents, DWORD dwTimeout)
         {
             const DWORD elapsed = GetTickCount() - start;
             if (elapsed >= dwTimeout)
-                return false;
+                return end;
             remaining = dwTimeout - elapsed;
         }
         if (!PumpUntilSignalled(hEvent, remaining))
-            return false;
+            return end;
         long code = 0;
         LONG_PTR param1 = 0, param2 = 0;
         while (pEvents->GetEvent(&code, &param1, &param2, 0) == S_OK)
         {
             pEvents->FreeEventParams(code, param1, param2);
             if (code == EC_COMPLETE)
-                return true;
-            if (code == EC_ERRORABORT || code == EC_USERABORT)
-                return false;
+                return {RunEnd::Complete, S_OK};
+            if (code == EC_ERRORABORT || code == EC_ERRORABORTEX)
+                return {RunEnd::ErrorAbort, static_cast<HRESULT>(param1)};
+            if (code == EC_USERABORT)
+                return {RunEnd::UserAbort, S_OK};
         }
     }
 }

@@ -3,6 +3,23 @@
 
 #include <dshow.h>
 
-// Dispatches the calling thread's messages until the graph reports EC_COMPLETE (true), an abort, or
-// until dwTimeout ms have passed (false).
-bool RunUntilComplete(IMediaEventEx *pEvents, DWORD dwTimeout = INFINITE);
+// How a run ended, and the graph's error code when it aborted on one.
+struct RunEnd
+{
+    enum Kind
+    {
+        Complete,     // EC_COMPLETE
+        ErrorAbort,   // EC_ERRORABORT(EX), or no events to wait for: hr says why
+        UserAbort,    // EC_USERABORT: the renderer's window was closed
+        TimedOut,     // no end within the time given (or the wait failed)
+    } kind = TimedOut;
+    HRESULT hr = S_OK;
+};
+
+// Dispatches the calling thread's messages until the graph reports its end, or until dwTimeout ms
+// have passed.
+RunEnd RunToEnd(IMediaEventEx *pEvents, DWORD dwTimeout = INFINITE);
+inline bool RunUntilComplete(IMediaEventEx *pEvents, DWORD dwTimeout = INFINITE)
+{
+    return RunToEnd(pEvents, dwTimeout).kind == RunEnd::Complete;
+}

@@ -5,6 +5,7 @@
 #include "demo/bitmap_sink.h"
 #include "demo/demo_callback.h"
 #include "demo/demo_options.h"
+#include "demo/error_text.h"
 #include "demo/file_source.h"
 #include "demo/graph_run.h"
 #include "demo/host_path.h"
@@ -113,8 +114,10 @@ void PrintSummary(const DemoOptions &options, IBaseFilter *pFilter, const CDemoC
     else
         std::printf("ZANT Video Callback Filter demo: %s, %ldx%ld, %d bits\n", options.file.c_str(), width,
                     height, bits);
-    std::printf("  callback thread:  %s\n",
-                callback.ThreadId() == GetCurrentThreadId() ? "main thread (posted calls)" : "other");
+    const char *thread = callback.Offered() == 0                       ? "none (no frame arrived)"
+                         : callback.ThreadId() == GetCurrentThreadId() ? "main thread (posted calls)"
+                                                                       : "other";
+    std::printf("  callback thread:  %s\n", thread);
     std::printf("  frames offered:   %ld\n", callback.Offered());
     std::printf("  passed:           %ld\n", callback.Passed());
     std::printf("  dropped:          %ld\n", callback.Dropped());
@@ -125,6 +128,32 @@ void PrintSummary(const DemoOptions &options, IBaseFilter *pFilter, const CDemoC
         return (void)std::printf("  pictures:         shown in the video renderer's window\n");
     std::printf("  pictures:         %s\n", HostPathOf(folder, "frame_*.bmp").c_str());
     std::printf("  contact sheet:    %s\n", HostPathOf(folder, CBitmapSink::kContactSheetName).c_str());
+}
+
+// Why the run failed, as far as the graph, the callback and the sink tell; empty when it did not.
+std::string RunFailure(const DemoOptions &options, HRESULT hrRun, const RunEnd &end,
+                       const CDemoCallback &callback, const CBitmapSink *pSink, bool sheetWritten)
+{
+    const LONG offered = callback.Offered();
+    std::string why;
+    if (FAILED(hrRun))
+        why = "the graph did not run: " + ErrorText(hrRun);
+    else if (end.kind == RunEnd::ErrorAbort)
+        why = "the graph stopped on an error: " + ErrorText(end.hr);
+    else if (end.kind == RunEnd::UserAbort)
+        why = "the video window was closed before the end of the stream";
+    else if (end.kind == RunEnd::TimedOut)
+        why = "the stream did not end within " + std::to_string(kPatternTimeoutMs / 1000) + " s";
+    else if (offered == 0)
+        why = "the stream ended before any frame reached the callback";
+    else if (options.file.empty() && offered != options.frames)
+        why = "only " + std::to_string(offered) + " of the " + std::to_string(options.frames) +
+              " frames reached the callback";
+    else if (pSink != nullptr && pSink->WriteFailures() != 0)
+        why = std::to_string(pSink->WriteFailures()) + " of the pictures could not be written";
+    else if (pSink != nullptr && !sheetWritten)
+        why = "the contact sheet could not be written";
+    return why;
 }
 
 int RunDemo(const DemoOptions &options)
@@ -175,11 +204,11 @@ int RunDemo(const DemoOptions &options)
     if (FAILED(hr))
         return std::fprintf(stderr, "zntdemo: cannot install the callback (0x%08lX)\n", hr), 1;
 
-    hr = graph.Run();
+    const HRESULT hrRun = graph.Run();
     // A file runs to its end; the pattern is short, so a stall there is a fault worth reporting.
-    const bool completed =
-        SUCCEEDED(hr) &&
-        RunUntilComplete(graph.Events(), options.file.empty() ? kPatternTimeoutMs : INFINITE);
+    const RunEnd end = FAILED(hrRun)
+                           ? RunEnd{RunEnd::ErrorAbort, hrRun}
+                           : RunToEnd(graph.Events(), options.file.empty() ? kPatternTimeoutMs : INFINITE);
     graph.Stop();
 
     double seconds = 0;
@@ -190,14 +219,10 @@ int RunDemo(const DemoOptions &options)
 
     const bool sheetWritten = sink && sink->WriteContactSheet();
     PrintSummary(options, filter.Get(), *callback.Get(), sink.Get(), folder, seconds, frameNumber);
-    const bool allOffered =
-        options.file.empty() ? callback->Offered() == options.frames : callback->Offered() > 0;
-    const bool written = !sink || (sink->WriteFailures() == 0 && sheetWritten);
-    if (!completed || !allOffered)
-        std::fprintf(stderr, "zntdemo: the stream did not complete\n");
-    else if (!written)
-        std::fprintf(stderr, "zntdemo: not every picture could be written\n");
-    return completed && allOffered && written ? 0 : 1;
+    const std::string failure = RunFailure(options, hrRun, end, *callback.Get(), sink.Get(), sheetWritten);
+    if (!failure.empty())
+        std::fprintf(stderr, "zntdemo: %s\n", failure.c_str());
+    return failure.empty() ? 0 : 1;
 }
 
 // The console shows the demo's UTF-8 output while it runs and gets its own code page back after.
