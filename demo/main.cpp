@@ -204,7 +204,9 @@ int RunDemo(const DemoOptions &options)
     if (FAILED(hr))
         return std::fprintf(stderr, "zntdemo: cannot install the callback (0x%08lX)\n", hr), 1;
 
-    const HRESULT hrRun = graph.Run();
+    // Not TestGraph::Run, which waits for the state without dispatching messages: a renderer completes
+    // its pause only once the first frame reaches it, and that frame waits for its callback here.
+    const HRESULT hrRun = graph.Control()->Run();
     // A file runs to its end; the pattern is short, so a stall there is a fault worth reporting.
     const RunEnd end = FAILED(hrRun)
                            ? RunEnd{RunEnd::ErrorAbort, hrRun}
