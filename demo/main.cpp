@@ -22,6 +22,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cwchar>
 #include <new>
 #include <string>
 #include <vector>
@@ -30,6 +31,29 @@ namespace
 {
 constexpr REFERENCE_TIME kFrameTime = 333333;   // 30 frames per second
 constexpr DWORD kPatternTimeoutMs = 120000;
+
+// Added to the fault report: set once the options are known, before any graph is made.
+const char *g_pFaultHint = "";
+
+// A fault ends the demo with a line saying where, instead of Wine's debugger, which waits for a
+// console that a pipe or a test run never gives it.
+LONG WINAPI ReportFaultAndExit(EXCEPTION_POINTERS *pInfo)
+{
+    const EXCEPTION_RECORD &record = *pInfo->ExceptionRecord;
+    HMODULE hModule = nullptr;
+    wchar_t path[MAX_PATH] = L"";
+    if (GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
+                               GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                           static_cast<LPCWSTR>(record.ExceptionAddress), &hModule))
+        GetModuleFileNameW(hModule, path, MAX_PATH);
+    const wchar_t *pName = std::wcsrchr(path, L'\\');
+    const std::string module = Utf8FromWide(pName != nullptr ? pName + 1 : path);
+    std::fprintf(stderr, "zntdemo: the program faulted (exception 0x%08lX in %s)%s\n", record.ExceptionCode,
+                 module.empty() ? "unknown code" : module.c_str(), g_pFaultHint);
+    std::fflush(stderr);
+    TerminateProcess(GetCurrentProcess(), 1);
+    return EXCEPTION_EXECUTE_HANDLER;
+}
 
 // Colour bars that move to the right, with a vertical ramp; for 8 bits, palette indices.
 void FillPattern(std::vector<BYTE> &bytes, long width, long height, int bits, long frame)
@@ -272,6 +296,9 @@ int wmain(int argc, wchar_t **argv)
         std::fprintf(stderr, "zntdemo: %s\n%s", error.c_str(), DemoUsage());
         return 2;
     }
+    if (options.window)
+        g_pFaultHint = "; Wine's video renderer (--window) does so without a display";
+    SetUnhandledExceptionFilter(ReportFaultAndExit);
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     const int result = RunDemo(options);
     CoUninitialize();
