@@ -60,29 +60,49 @@ bool ParseValue(const char *name, const char *value, DemoOptions *pOptions, std:
     return false;
 }
 
-bool IsOption(const char *name)
+// Every option the parser knows: the usage must list each one.
+struct OptionName
 {
-    static const char *const kNames[] = {"--width", "--height", "--frames", "--bits", "--out", "--file"};
-    for (const char *known : kNames)
+    const char *name;
+    bool bValue;   // followed by its value
+};
+constexpr OptionName kOptions[] = {
+    {"--width", true}, {"--height", true}, {"--bits", true},    {"--frames", true},
+    {"--out", true},   {"--file", true},   {"--window", false},
+};
+
+const OptionName *FindOption(const char *name)
+{
+    for (const OptionName &option : kOptions)
     {
-        if (std::strcmp(name, known) == 0)
-            return true;
+        if (std::strcmp(name, option.name) == 0)
+            return &option;
     }
-    return false;
+    return nullptr;
 }
 }   // namespace
+
+std::vector<std::string> DemoOptionNames()
+{
+    std::vector<std::string> names;
+    for (const OptionName &option : kOptions)
+        names.push_back(option.name);
+    return names;
+}
 
 const char *DemoUsage()
 {
     return "usage: zntdemo [--width N] [--height N] [--bits 8|16|24|32] [--frames N] [--out FOLDER]\n"
-           "       zntdemo --file VIDEO [--out FOLDER]\n"
+           "               [--window]\n"
+           "       zntdemo --file VIDEO [--out FOLDER] [--window]\n"
+           "       zntdemo --help (or -h)\n"
            "  streams N frames (default 90, at most 100000) of a moving pattern, 640x480 RGB32 by\n"
            "  default (sides from 1 to 4096), or every frame of the VIDEO file as the platform decodes\n"
            "  it, through the ZANT Video Callback Filter with a sample callback, and writes the\n"
            "  delivered frames as .bmp files and a contact sheet of them (contact-sheet.bmp) into\n"
            "  FOLDER (default demo-frames).\n"
            "  --window shows the delivered frames in the platform's video renderer instead of writing\n"
-           "  them (off by default: Wine's renderer may crash without a display).\n";
+           "  them (off by default: without a display, Wine's renderer faults on some video files).\n";
 }
 
 bool ParseDemoOptions(const std::vector<std::string> &args, DemoOptions *pOptions, std::string *pError)
@@ -91,15 +111,16 @@ bool ParseDemoOptions(const std::vector<std::string> &args, DemoOptions *pOption
     for (size_t i = 0; i < args.size(); ++i)
     {
         const char *name = args[i].c_str();
-        if (std::strcmp(name, "--window") == 0)
-        {
-            pOptions->window = true;
-            continue;
-        }
-        if (!IsOption(name))
+        const OptionName *pOption = FindOption(name);
+        if (pOption == nullptr)
         {
             *pError = std::string(name) + ": unknown option";
             return false;
+        }
+        if (!pOption->bValue)
+        {
+            pOptions->window = true;   // the one flag
+            continue;
         }
         if (i + 1 >= args.size())
         {

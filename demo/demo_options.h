@@ -22,3 +22,5 @@ struct DemoOptions
 // with *pError naming the option and saying why.
 bool ParseDemoOptions(const std::vector<std::string> &args, DemoOptions *pOptions, std::string *pError);
 const char *DemoUsage();
+// The names of the options ParseDemoOptions accepts (the program answers --help and -h itself).
+std::vector<std::string> DemoOptionNames();

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <string>
 #include <vector>
 
 namespace
@@ -10,6 +12,34 @@ namespace
 bool Parse(const std::vector<const char *> &args, DemoOptions *pOptions, std::string *pError)
 {
     return ParseDemoOptions(std::vector<std::string>(args.begin(), args.end()), pOptions, pError);
+}
+
+// The usage lines, without the description under them (indented by two spaces).
+std::string Synopsis()
+{
+    const std::string usage = DemoUsage();
+    std::string lines;
+    for (size_t start = 0, end; (end = usage.find('\n', start)) != std::string::npos; start = end + 1)
+    {
+        const std::string line = usage.substr(start, end - start + 1);
+        if (line.size() > 2 && line.compare(0, 2, "  ") == 0 && line[2] != ' ')
+            break;
+        lines += line;
+    }
+    return lines;
+}
+
+// The name as a whole word ("--file" is not "--files"), as "[--out FOLDER]" or "--file VIDEO" show it.
+bool Lists(const std::string &text, const std::string &name)
+{
+    for (size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + 1))
+    {
+        const size_t after = at + name.size();
+        if ((at == 0 || text[at - 1] == ' ' || text[at - 1] == '[') &&
+            (after == text.size() || std::strchr(" ]\n", text[after]) != nullptr))
+            return true;
+    }
+    return false;
 }
 
 struct RefusedCase
@@ -83,5 +113,14 @@ TEST(DemoOptions, ReadsEveryOptionAndTheLastOfARepeatedOne) {
     EXPECT_EQ(options.bits, 8);
     EXPECT_EQ(options.frames, 100000);
     EXPECT_EQ(options.out, "b");
+}
+TEST(DemoOptions, UsageLinesListEveryOption) {
+    const std::string synopsis = Synopsis();
+    ASSERT_EQ(synopsis.compare(0, 15, "usage: zntdemo "), 0) << DemoUsage();
+    std::vector<std::string> names = DemoOptionNames();
+    ASSERT_FALSE(names.empty());
+    names.push_back("--help");
+    for (const std::string &name : names)
+        EXPECT_TRUE(Lists(synopsis, name)) << name << " is missing from\n" << synopsis;
 }
 }   // namespace
