@@ -137,6 +137,17 @@ bool ParseDemoOptions(const std::vector<std::string> &args, DemoOptions *pOption
         if (std::strcmp(name, "--out") != 0 && std::strcmp(name, "--file") != 0)
             patternOption = name;
     }
+    const unsigned long long rowBytes =
+        (static_cast<unsigned long long>(pOptions->width) * pOptions->bits + 31) / 32 * 4;
+    const unsigned long long patternBytes = rowBytes * pOptions->height * pOptions->frames;
+    if (pOptions->file.empty() && patternBytes > kDemoMaxPatternBytes)
+    {
+        *pError = "--frames " + std::to_string(pOptions->frames) + ": the pattern's frames would take " +
+                  std::to_string(patternBytes >> 20) + " MiB at " + std::to_string(pOptions->width) + "x" +
+                  std::to_string(pOptions->height) + ", " + std::to_string(pOptions->bits) +
+                  " bits; at most " + std::to_string(kDemoMaxPatternBytes >> 20) + " MiB";
+        return false;
+    }
     if (!pOptions->file.empty() && patternOption != nullptr)
     {
         *pError =

@@ -6,6 +6,8 @@
 
 constexpr long kDemoMaxSide = 4096;
 constexpr long kDemoMaxFrames = 100000;
+// Every frame of the pattern is made before the graph runs: together they must fit the process.
+constexpr unsigned long long kDemoMaxPatternBytes = 512ull << 20;
 
 struct DemoOptions
 {

@@ -63,6 +63,12 @@ const RefusedCase kRefused[] = {
      {"--file", "a.avi", "--bits", "24"},
      "--bits: the pattern's option, not used with --file (the file sets it)"},
     {"WindowTakesNoValue", {"--window", "yes"}, "yes: unknown option"},
+    {"PatternTooLargeForMemory",
+     {"--frames", "3000"},
+     "--frames 3000: the pattern's frames would take 3515 MiB at 640x480, 32 bits; at most 512 MiB"},
+    {"LargestPictureTooManyFrames",
+     {"--width", "4096", "--height", "4096", "--frames", "30"},
+     "--frames 30: the pattern's frames would take 1920 MiB at 4096x4096, 32 bits; at most 512 MiB"},
     {"LaterOptionRefused",
      {"--width", "320", "--bits", "12"},
      "--bits 12: must be 8, 16, 24 or 32 (bits per pixel)"},
@@ -105,15 +111,16 @@ TEST(DemoOptions, ReadsEveryOptionAndTheLastOfARepeatedOne) {
     DemoOptions options;
     std::string error;
     ASSERT_TRUE(Parse(
-        {"--out", "a", "--width", "1", "--height", "4096", "--bits", "8", "--frames", "100000", "--out", "b"},
+        {"--out", "a", "--width", "1", "--height", "1024", "--bits", "8", "--frames", "100000", "--out", "b"},
         &options, &error))
         << error;
     EXPECT_EQ(options.width, 1);
-    EXPECT_EQ(options.height, 4096);
+    EXPECT_EQ(options.height, 1024);
     EXPECT_EQ(options.bits, 8);
     EXPECT_EQ(options.frames, 100000);
     EXPECT_EQ(options.out, "b");
 }
+
 TEST(DemoOptions, UsageLinesListEveryOption) {
     const std::string synopsis = Synopsis();
     ASSERT_EQ(synopsis.compare(0, 15, "usage: zntdemo "), 0) << DemoUsage();
