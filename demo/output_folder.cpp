@@ -38,6 +38,10 @@ std::string PrepareOutputFolder(const std::string &folder)
     const int made = SHCreateDirectoryExW(nullptr, full, nullptr);
     if (made != ERROR_SUCCESS && made != ERROR_ALREADY_EXISTS)
         return {};
+    // "Already exists" is the answer for a file of that name as well.
+    const DWORD attributes = GetFileAttributesW(full);
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
+        return {};
     DeleteMatching(full, L"frame_*.bmp");
     DeleteMatching(full, L"contact-sheet.bmp");
     return Utf8FromWide(full);

@@ -44,4 +44,9 @@ TEST_F(OutputFolder, RefusesAFolderInsideAFile) {
     Touch(m_root + "\\file");
     EXPECT_EQ(PrepareOutputFolder(m_root + "\\file\\frames"), "");
 }
+
+TEST_F(OutputFolder, RefusesAFileOfThatName) {
+    Touch(m_root + "\\frames");
+    EXPECT_EQ(PrepareOutputFolder(m_root + "\\frames"), "");
+}
 }   // namespace
