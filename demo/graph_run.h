@@ -3,6 +3,8 @@
 
 #include <dshow.h>
 
+#include <functional>
+
 // How a run ended, and the graph's error code when it aborted on one.
 struct RunEnd
 {
@@ -17,8 +19,9 @@ struct RunEnd
 };
 
 // Dispatches the calling thread's messages until the graph reports its end, or until dwTimeout ms
-// have passed.
-RunEnd RunToEnd(IMediaEventEx *pEvents, DWORD dwTimeout = INFINITE);
+// have passed; with progress, since its value last changed: a long run that moves is not cut off.
+RunEnd RunToEnd(IMediaEventEx *pEvents, DWORD dwTimeout = INFINITE,
+                const std::function<LONG()> &progress = {});
 inline bool RunUntilComplete(IMediaEventEx *pEvents, DWORD dwTimeout = INFINITE)
 {
     return RunToEnd(pEvents, dwTimeout).kind == RunEnd::Complete;

@@ -30,7 +30,7 @@
 namespace
 {
 constexpr REFERENCE_TIME kFrameTime = 333333;   // 30 frames per second
-constexpr DWORD kPatternTimeoutMs = 120000;
+constexpr DWORD kPatternStallMs = 120000;   // no frame offered for so long: a stall
 
 // Added to the fault report: set once the options are known, before any graph is made.
 const char *g_pFaultHint = "";
@@ -167,7 +167,7 @@ std::string RunFailure(const DemoOptions &options, HRESULT hrRun, const RunEnd &
     else if (end.kind == RunEnd::UserAbort)
         why = "the video window was closed before the end of the stream";
     else if (end.kind == RunEnd::TimedOut)
-        why = "the stream did not end within " + std::to_string(kPatternTimeoutMs / 1000) + " s";
+        why = "no frame reached the callback for " + std::to_string(kPatternStallMs / 1000) + " s";
     else if (offered == 0)
         why = "the stream ended before any frame reached the callback";
     else if (options.file.empty() && offered != options.frames)
@@ -234,7 +234,8 @@ int RunDemo(const DemoOptions &options)
     // A file runs to its end; the pattern is short, so a stall there is a fault worth reporting.
     const RunEnd end = FAILED(hrRun)
                            ? RunEnd{RunEnd::ErrorAbort, hrRun}
-                           : RunToEnd(graph.Events(), options.file.empty() ? kPatternTimeoutMs : INFINITE);
+                           : RunToEnd(graph.Events(), options.file.empty() ? kPatternStallMs : INFINITE,
+                                      [&callback] { return callback->Offered(); });
     graph.Stop();
 
     double seconds = 0;
