@@ -6,6 +6,7 @@
 #include <strsafe.h>
 
 #include <initializer_list>
+#include <utility>
 
 namespace
 {
@@ -141,7 +142,7 @@ HRESULT CBasePin::AttemptConnection(IPin *pReceivePin, const CMediaType *pmt)
         BreakConnect();
         return hr;
     }
-    m_pConnected = pReceivePin;
+    SetConnected(pReceivePin);
     hr = SetMediaType(pmt);
     if (SUCCEEDED(hr))
     {
@@ -160,9 +161,19 @@ HRESULT CBasePin::AttemptConnection(IPin *pReceivePin, const CMediaType *pmt)
     return FAILED(hr) ? hr : VFW_E_TYPE_NOT_ACCEPTED;
 }
 
+void CBasePin::SetConnected(IPin *pPin)
+{
+    ComPtr<IPin> previous(pPin);
+    {
+        CAutoLock lock(&m_csConnected);
+        std::swap(previous, m_pConnected);
+    }
+    // The old peer is released outside the lock.
+}
+
 void CBasePin::DropConnection()
 {
-    m_pConnected = nullptr;
+    SetConnected(nullptr);
     m_mt = CMediaType();
 }
 
@@ -187,7 +198,7 @@ STDMETHODIMP CBasePin::ReceiveConnection(IPin *pConnector, const AM_MEDIA_TYPE *
         BreakConnect();
         return hr;
     }
-    m_pConnected = pConnector;
+    SetConnected(pConnector);
     hr = SetMediaType(&mt);
     if (SUCCEEDED(hr))
         hr = CompleteConnect(pConnector);
@@ -213,7 +224,7 @@ STDMETHODIMP CBasePin::Disconnect()
 STDMETHODIMP CBasePin::ConnectedTo(IPin **pPin)
 {
     RETURN_HR_IF(E_POINTER, pPin == nullptr);
-    CAutoLock lock(m_pLock);
+    CAutoLock lock(&m_csConnected);
     m_pConnected.CopyTo(pPin);
     RETURN_HR_IF(VFW_E_NOT_CONNECTED, !m_pConnected);
     return S_OK;

@@ -76,9 +76,14 @@ public:
 
 protected:
     // Connection state, guarded by *m_pLock and changed only while the filter is stopped, so
-    // streaming threads read it without the lock.
+    // streaming threads read it without the lock. The peer is also written under m_csConnected,
+    // which is all ConnectedTo takes: other filters ask for it on their streaming threads (a
+    // renderer at the end of the stream), while this filter's Stop may hold *m_pLock waiting for
+    // the very thread that asks.
     CMediaType m_mt;
     ComPtr<IPin> m_pConnected;
+    mutable CCritSec m_csConnected;
+    void SetConnected(IPin *pPin);
     CBaseFilter *m_pFilter;
     CCritSec *m_pLock;
     // The current segment, written by NewSegment on the streaming thread.

@@ -108,7 +108,7 @@ STDMETHODIMP CTransformOutputPin::NonDelegatingQueryInterface(REFIID riid, void 
     if (IsEqualIID(riid, IID_IMediaSeeking) || IsEqualIID(riid, IID_IMediaPosition))
     {
         *ppv = nullptr;
-        CAutoLock lock(m_pLock);
+        CAutoLock lock(&m_csPosition);
         if (m_pPosition == nullptr)
         {
             CTransformInputPin *pInput = m_pTransformFilter->m_pInput.get();

@@ -56,7 +56,9 @@ protected:
     CTransformFilter *const m_pTransformFilter;
 
 private:
-    // Created at the first seeking query, under the filter lock; aggregated, so it lives exactly as
-    // long as the pin.
+    // Created at the first seeking query, under a lock of its own (a renderer asks on its streaming
+    // thread at the end of the stream, while Stop may hold the filter lock waiting for that thread);
+    // aggregated, so it lives exactly as long as the pin.
+    CCritSec m_csPosition;
     std::unique_ptr<CPosPassThru> m_pPosition;
 };

@@ -97,6 +97,8 @@ STDMETHODIMP CRecordingSinkPin::Receive(IMediaSample *pSample)
 
 STDMETHODIMP CRecordingSinkPin::EndOfStream()
 {
+    if (m_pSink->m_options.onEndOfStream)
+        m_pSink->m_options.onEndOfStream(GetConnected());
     {
         CAutoLock lock(&m_pSink->m_csRecord);
         ++m_pSink->m_cEndOfStream;

@@ -47,6 +47,9 @@ struct RecordingSinkOptions
     std::vector<CMediaType> proposals;
     // Answered by Receive after recording.
     HRESULT hrReceive = S_OK;
+    // Called by EndOfStream on the upstream streaming thread, with the pin upstream, before the end
+    // is recorded: what a renderer does there (it asks upstream for the stream's stop position).
+    std::function<void(IPin *pUpstream)> onEndOfStream;
 };
 
 class CRecordingSink;

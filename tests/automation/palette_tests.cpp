@@ -8,6 +8,7 @@
 #include "tests/automation/palette_variant.h"
 #include "tests/filter/callback_graph.h"
 #include "tests/harness/case_name.h"
+#include "tests/harness/deadlock_watch.h"
 
 #include <atomic>
 #include <cstdio>
@@ -391,35 +392,6 @@ TEST_F(OutputPaletteGraph, PaletteSetWhileUnconnectedIsStoredOnly) {
 
 namespace
 {
-// Ends the program with a message when the calls made while it lives have not returned in a time
-// that only a deadlock exceeds: a hang would otherwise last until the test program is killed.
-class DeadlockWatch
-{
-public:
-    explicit DeadlockWatch(const char *pWhat)
-        : m_watcher([this, pWhat] {
-              if (!m_evDone.Wait(20000))
-              {
-                  std::fprintf(stderr, "deadlock: %s\n", pWhat);
-                  std::fflush(stderr);
-                  TerminateProcess(GetCurrentProcess(), 3);
-              }
-          })
-    {
-    }
-    ~DeadlockWatch()
-    {
-        m_evDone.Set();
-        m_watcher.join();
-    }
-    DeadlockWatch(const DeadlockWatch &) = delete;
-    DeadlockWatch &operator=(const DeadlockWatch &) = delete;
-
-private:
-    CAMEvent m_evDone{TRUE};
-    std::thread m_watcher;
-};
-
 PaletteVariant PaletteOf(const std::vector<BYTE> &bytes)
 {
     PaletteVariant palette(1024);

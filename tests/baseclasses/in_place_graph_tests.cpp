@@ -3,9 +3,11 @@
 // stream control passed downstream, and stopping or flushing while a sample is in Transform.
 #include "tests/baseclasses/graph_fixture.h"
 #include "tests/harness/case_name.h"
+#include "tests/harness/deadlock_watch.h"
 
 #include <control.h>
 
+#include <atomic>
 #include <ostream>
 
 #include <thread>
@@ -462,4 +464,43 @@ TEST_F(InPlaceGraph, RefusedFullTypesAreNotAcceptedAtEitherPin) {
     EXPECT_EQ(filterIn->ConnectedTo(peer.Put()), VFW_E_NOT_CONNECTED);
     EXPECT_EQ(source->OutputPin()->ConnectedTo(peer.Put()), VFW_E_NOT_CONNECTED);
 }
+// A renderer at the end of the stream asks upstream for the stream's stop position, on the
+// streaming thread, while the filter's Stop may already hold the filter lock and wait for that
+// thread to leave the filter: the pin's peer and its seeking pass-through take no filter lock.
+TEST_F(InPlaceGraph, RendererAskingUpstreamAtTheEndOfTheStreamDoesNotBlockStop) {
+    std::thread stopper;
+    HRESULT hrStop = E_PENDING;
+    HRESULT hrPosition = E_PENDING;
+    RecordingSinkOptions sinkOptions;
+    sinkOptions.onEndOfStream = [&](IPin *pUpstream) {
+        std::atomic<DWORD> stopperId{0};
+        stopper = std::thread([&] {
+            stopperId = GetCurrentThreadId();
+            hrStop = filter->Stop();
+        });
+        while (stopperId == 0 || !filter->FilterLock()->IsHeldByThread(stopperId))
+            Sleep(1);
+        DeadlockWatch watch("a renderer asking upstream at the end of the stream waits for a Stop that "
+                            "waits for it");
+        ComPtr<IPin> connected;
+        pUpstream->ConnectedTo(connected.Put());
+        ComPtr<IMediaSeeking> seeking;
+        if (SUCCEEDED(pUpstream->QueryInterface(IID_IMediaSeeking, seeking.PutVoid())))
+        {
+            LONGLONG stop = 0;
+            hrPosition = seeking->GetStopPosition(&stop);
+        }
+    };
+    ASSERT_EQ(BuildInPlace(MakeVideoType(), {}, sinkOptions), S_OK);
+    ASSERT_EQ(graph.Run(), S_OK);
+    source->PushEndOfStream();
+    const bool ended = sink->WaitForEndOfStream(60000);   // the watch above speaks first
+    if (stopper.joinable())
+        stopper.join();
+
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(hrStop, S_OK);
+    EXPECT_NE(hrPosition, E_PENDING);   // answered, whatever upstream can say
+}
 }   // namespace
+
