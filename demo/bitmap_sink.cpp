@@ -26,7 +26,20 @@ STDMETHODIMP CBitmapSinkPin::Receive(IMediaSample *pSample)
 
 STDMETHODIMP CBitmapSinkPin::EndOfStream()
 {
-    m_pSink->NotifyEvent(EC_COMPLETE, S_OK, 0);
+    m_pSink->m_completion.EndOfStream();
+    return S_OK;
+}
+
+STDMETHODIMP CBitmapSink::Stop()
+{
+    m_completion.Forget();
+    return CBaseFilter::Stop();
+}
+
+STDMETHODIMP CBitmapSink::Run(REFERENCE_TIME tStart)
+{
+    RETURN_IF_FAILED(CBaseFilter::Run(tStart));
+    m_completion.Running();
     return S_OK;
 }
 

@@ -5,6 +5,7 @@
 
 #include "baseclasses/streams.h"
 #include "demo/contact_sheet.h"
+#include "harness/completion_notice.h"
 
 #include <memory>
 #include <string>
@@ -44,6 +45,10 @@ public:
     int GetPinCount() override { return 1; }
     CBasePin *GetPin(int n) override;
 
+    // IMediaFilter: a held end of stream is reported once running, forgotten when stopped.
+    STDMETHODIMP Stop() override;
+    STDMETHODIMP Run(REFERENCE_TIME tStart) override;
+
     LONG FramesWritten() const { return m_cWritten; }
     LONG WriteFailures() const { return m_cFailed; }
     // After the graph stopped: contact-sheet.bmp in the folder, of the frames written. False when
@@ -61,4 +66,5 @@ private:
     LONG m_cWritten = 0;
     LONG m_cFailed = 0;
     CContactSheet m_sheet;
+    CCompletionNotice m_completion{this};
 };

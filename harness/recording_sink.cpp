@@ -105,13 +105,14 @@ STDMETHODIMP CRecordingSinkPin::EndOfStream()
         m_pSink->Recorded();
     }
     // Renderers report the end of the stream to the graph; outside a graph there is no one to tell.
-    m_pSink->NotifyEvent(EC_COMPLETE, S_OK, 0);
+    m_pSink->m_completion.EndOfStream();
     return S_OK;
 }
 
 STDMETHODIMP CRecordingSinkPin::BeginFlush()
 {
     RETURN_IF_FAILED(CBaseInputPin::BeginFlush());
+    m_pSink->m_completion.Forget();
     CAutoLock lock(&m_pSink->m_csRecord);
     ++m_pSink->m_cBeginFlush;
     m_pSink->Recorded();
@@ -133,6 +134,19 @@ STDMETHODIMP CRecordingSinkPin::NewSegment(REFERENCE_TIME tStart, REFERENCE_TIME
     CAutoLock lock(&m_pSink->m_csRecord);
     m_pSink->m_segments.push_back({tStart, tStop, dRate});
     m_pSink->Recorded();
+    return S_OK;
+}
+
+STDMETHODIMP CRecordingSink::Stop()
+{
+    m_completion.Forget();
+    return CBaseFilter::Stop();
+}
+
+STDMETHODIMP CRecordingSink::Run(REFERENCE_TIME tStart)
+{
+    RETURN_IF_FAILED(CBaseFilter::Run(tStart));
+    m_completion.Running();
     return S_OK;
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "baseclasses/streams.h"
+#include "harness/completion_notice.h"
 
 #include <functional>
 #include <optional>
@@ -95,6 +96,10 @@ public:
     int GetPinCount() override { return 1; }
     CBasePin *GetPin(int n) override;
 
+    // IMediaFilter: a held end of stream is reported once running, forgotten when stopped.
+    STDMETHODIMP Stop() override;
+    STDMETHODIMP Run(REFERENCE_TIME tStart) override;
+
     std::vector<ReceivedSample> Samples() const;
     size_t SampleCount() const;
     std::vector<ReceivedSegment> Segments() const;
@@ -131,6 +136,7 @@ private:
     int m_cEndFlush = 0;
     HRESULT m_hrReceive;
     CAMEvent m_evRecorded;   // auto reset: something was recorded
+    CCompletionNotice m_completion{this};
 };
 
 // A new sink (one reference) or null when it could not be made.

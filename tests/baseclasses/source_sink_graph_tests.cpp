@@ -155,6 +155,27 @@ TEST_P(StreamControl, SamplesDuringAFlushAreRefusedUntilItEnds) {
     EXPECT_EQ(sink->EndFlushCount(), 1);
 }
 
+// A short stream can end while the graph is still paused, on its way to running: the renderer holds
+// the end until it runs, since the graph counts EC_COMPLETE only from running renderers.
+TEST_P(StreamControl, EndOfStreamWhilePausedCompletesTheGraphOnceItRuns) {
+    ASSERT_EQ(Build(), S_OK);
+    ASSERT_EQ(graph.Pause(), S_OK);
+    source->Push(VideoFrame(1));
+    source->PushEndOfStream();
+    ASSERT_TRUE(sink->WaitForEndOfStream());
+    long code = 0;
+    LONG_PTR param1 = 0, param2 = 0;
+    while (graph.Events()->GetEvent(&code, &param1, &param2, 0) == S_OK)
+    {
+        graph.Events()->FreeEventParams(code, param1, param2);
+        EXPECT_NE(code, EC_COMPLETE) << "reported while paused";
+    }
+
+    ASSERT_EQ(graph.Run(), S_OK);
+    EXPECT_EQ(graph.Events()->WaitForCompletion(5000, &code), S_OK);
+    EXPECT_EQ(code, EC_COMPLETE);
+}
+
 INSTANTIATE_TEST_SUITE_P(Graphs, StreamControl, testing::Bool(),
                          [](const testing::TestParamInfo<bool> &info) {
                              return std::string(info.param ? "ThroughInPlaceFilter" : "SourceToSink");
