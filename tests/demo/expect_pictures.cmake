@@ -3,6 +3,7 @@
 # the contact sheet in the folder that the summary names.
 #   cmake -DRUN=<emulator|program> -DOUT=<folder> [-DCLIP=<clip> -DFILE=<name of its copy>]
 #         [-DARGS=<more arguments, |-separated>] -P expect_pictures.cmake
+include(${CMAKE_CURRENT_LIST_DIR}/run_demo.cmake)
 string(REPLACE "|" ";" run "${RUN}")
 string(REPLACE "|" ";" args "${ARGS}")
 file(REMOVE_RECURSE ${OUT})
@@ -10,18 +11,9 @@ if(DEFINED FILE)
     configure_file(${CLIP} ${FILE} COPYONLY)
     list(APPEND args --file ${FILE})
 endif()
-# Through files read as bytes: CMake takes the CR out of each CR LF in what it reads as text.
-execute_process(COMMAND ${run} ${args} --out ${OUT} RESULT_VARIABLE rc OUTPUT_FILE ${OUT}.out ERROR_FILE ${OUT}.err)
-file(READ ${OUT}.out out)
-file(READ ${OUT}.err err)
-file(READ ${OUT}.out bytes HEX)
-file(READ ${OUT}.err errorBytes HEX)
-string(APPEND bytes ${errorBytes})
+run_demo(${OUT} ${args} --out ${OUT})
 if(NOT rc EQUAL 0)
     message(FATAL_ERROR "exit code ${rc}, not 0\n${out}${err}")
-endif()
-if(bytes MATCHES "^(..)*0d")
-    message(FATAL_ERROR "a line ends in CR LF:\n${out}${err}")
 endif()
 if(DEFINED FILE)
     string(FIND "${out}" "ZANT Video Callback Filter demo: ${FILE}, " at)

@@ -1,15 +1,10 @@
 # Runs the demo on a file it must refuse and checks how: exit code 1, a message that names the file
 # and the reason, lines ending in LF alone, and nothing written (the output folder is not even made).
 #   cmake -DRUN=<emulator|program> -DFILE=<file> -DREASON=<regex> -DOUT=<folder> -P expect_refusal.cmake
+include(${CMAKE_CURRENT_LIST_DIR}/run_demo.cmake)
 string(REPLACE "|" ";" run "${RUN}")
 file(REMOVE_RECURSE ${OUT})
-# Through files read as bytes: CMake takes the CR out of each CR LF in what it reads as text.
-execute_process(COMMAND ${run} --file ${FILE} --out ${OUT} RESULT_VARIABLE rc OUTPUT_FILE ${OUT}.out ERROR_FILE ${OUT}.err)
-file(READ ${OUT}.out out)
-file(READ ${OUT}.err err)
-file(READ ${OUT}.out bytes HEX)
-file(READ ${OUT}.err errorBytes HEX)
-string(APPEND bytes ${errorBytes})
+run_demo(${OUT} --file ${FILE} --out ${OUT})
 if(NOT rc EQUAL 1)
     message(FATAL_ERROR "exit code ${rc}, not 1\n${out}${err}")
 endif()
@@ -17,9 +12,6 @@ string(REGEX REPLACE "[^\n]*GStreamer-CRITICAL[^\n]*\n" "" err "${err}")
 string(REGEX MATCH "zntdemo: [^\n]*" message "${err}")
 if(NOT message MATCHES "zntdemo: [^\n]*${FILE}: ${REASON}")
     message(FATAL_ERROR "the message does not name ${FILE} and '${REASON}':\n${err}")
-endif()
-if(bytes MATCHES "^(..)*0d")
-    message(FATAL_ERROR "a line ends in CR LF:\n${out}${err}")
 endif()
 if(EXISTS ${OUT})
     message(FATAL_ERROR "${OUT} was made")
