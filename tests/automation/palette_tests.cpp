@@ -54,6 +54,14 @@ std::vector<BYTE> SourcePalette(DWORD cEntries, BYTE seed)
     return bytes;
 }
 
+// A 1024-byte palette array holding bytes.
+PaletteVariant PaletteOf(const std::vector<BYTE> &bytes)
+{
+    PaletteVariant palette(1024);
+    palette.Write(bytes);
+    return palette;
+}
+
 std::vector<BYTE> Concat(std::vector<BYTE> a, const std::vector<BYTE> &b)
 {
     a.insert(a.end(), b.begin(), b.end());
@@ -278,8 +286,7 @@ protected:
     static std::vector<BYTE> Original() { return Concat(SourcePalette(16, 5), std::vector<BYTE>(960, 0)); }
     void Put(const std::vector<BYTE> &bytes)
     {
-        PaletteVariant palette(1024);
-        palette.Write(bytes);
+        PaletteVariant palette = PaletteOf(bytes);
         EXPECT_EQ(m_properties->put_OutputPalette(*palette.Get()), S_OK);
     }
     ComPtr<IPin> SinkPin() { return ComPtr<IPin>(m_sink->InputPin()); }
@@ -389,16 +396,6 @@ TEST_F(OutputPaletteGraph, PaletteSetWhileUnconnectedIsStoredOnly) {
     EXPECT_EQ(ConnectionPalette(SinkPin().Get()), Original());   // not applied by the connection
     EXPECT_TRUE(m_boxes.Boxes().empty());
 }
-
-namespace
-{
-PaletteVariant PaletteOf(const std::vector<BYTE> &bytes)
-{
-    PaletteVariant palette(1024);
-    palette.Write(bytes);
-    return palette;
-}
-}   // namespace
 
 // A ReceiveProc on the direct path runs inside the frame step, which holds the receive lock that a
 // Stop holding the filter lock waits for: a palette put there while the filter stops returns, and
