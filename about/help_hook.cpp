@@ -7,7 +7,6 @@
 #include <utility>
 
 #include "about/help_lookup.h"
-#include "baseclasses/message_box.h"
 
 namespace
 {
@@ -34,16 +33,6 @@ void Unhook(HWND hwndFrame, std::unique_ptr<HELPHOOK> pHook)
 const HELPHOOK *HelpHookOf(HWND hwnd)
 {
     return HookOf(hwnd);
-}
-
-void AnswerHelpRequest(const char *pszName)
-{
-    // The lookup's own box runs a message loop, in which a frame may let the page go and free the
-    // record that holds the name: the second box takes its caption from a copy.
-    char szName[MAX_PATH];
-    StringCchCopyA(szName, MAX_PATH, pszName != nullptr ? pszName : "");
-    if (ShowFilterHelp(szName) != 0)
-        ShowMessageBox(nullptr, "Can't find help file.", szName, MB_OK);
 }
 
 int InstallHelpHook(HWND hwndPage, const char *pszName)

@@ -24,6 +24,3 @@ LRESULT CALLBACK HelpHookWndProc(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lPa
 
 // The hook of a window, or null: only a record this module put there is ever read.
 const HELPHOOK *HelpHookOf(HWND hwnd);
-
-// The help lookup for pszName, then "Can't find help file." when it showed no help.
-void AnswerHelpRequest(const char *pszName);

@@ -148,3 +148,13 @@ int ShowFilterHelp(const char *pszName)
         return kShown;
     return ReportNotFound(pszName, files);
 }
+
+void AnswerHelpRequest(const char *pszName)
+{
+    // The lookup's own box runs a message loop, in which a frame may let the page go and free the
+    // record that holds the name: the second box takes its caption from a copy.
+    char szName[MAX_PATH];
+    StringCchCopyA(szName, MAX_PATH, pszName != nullptr ? pszName : "");
+    if (ShowFilterHelp(szName) != 0)
+        ShowMessageBox(nullptr, "Can't find help file.", szName, MB_OK);
+}

@@ -15,5 +15,8 @@ inline constexpr char kCompiledHelpFile[] = "znfilters.chm";
 // help path list (or a failed supporting operation); only -1 shows anything.
 int ShowFilterHelp(const char *pszName);
 
+// A help request (F1) for pszName: the lookup, then "Can't find help file." when it showed no help.
+void AnswerHelpRequest(const char *pszName);
+
 // The file system has an entry of that name (a directory counts).
 bool FileExists(const char *pszPath);
