@@ -1,6 +1,9 @@
 // The help hook: while an About page is active, help requests (WM_HELP) that reach the frame
 // window the page lives in run the help lookup for the filter. The hook replaces the frame window's
-// procedure and user-data slot and puts both back when removed. Frame thread only.
+// procedure and user-data slot and puts both back when removed. A host may subclass the frame above
+// the hook; then the hook cannot leave the chain: it stays, passing every message on, until the
+// page's next activation takes it up again or the frame is destroyed, and keeps the module loaded
+// meanwhile. Frame thread only.
 #pragma once
 
 #include <windows.h>
@@ -22,5 +25,6 @@ int InstallHelpHook(HWND hwndPage, const char *pszName);
 int RemoveHelpHook(HWND hwndPage);
 LRESULT CALLBACK HelpHookWndProc(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
 
-// The hook of a window, or null: only a record this module put there is ever read.
+// The hook that answers help requests in a window, or null: only a record this module put there
+// is ever read.
 const HELPHOOK *HelpHookOf(HWND hwnd);

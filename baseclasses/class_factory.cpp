@@ -2,6 +2,8 @@
 
 #include <new>
 
+#include "baseclasses/module_lock.h"
+
 std::atomic<LONG> CClassFactory::m_cLocked{0};
 
 CClassFactory::CClassFactory(const CFactoryTemplate *pTemplate)
@@ -93,5 +95,6 @@ STDAPI DllGetClassObject(REFCLSID rclsid, REFIID riid, LPVOID *ppv)
 
 STDAPI DllCanUnloadNow()
 {
-    return CClassFactory::IsLocked() || CBaseObject::ObjectsActive() != 0 ? S_FALSE : S_OK;
+    return CClassFactory::IsLocked() || CBaseObject::ObjectsActive() != 0 || CModuleLock::AnyHeld() ? S_FALSE
+                                                                                                    : S_OK;
 }

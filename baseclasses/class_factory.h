@@ -59,4 +59,5 @@ private:
 };
 
 STDAPI DllGetClassObject(REFCLSID rclsid, REFIID riid, LPVOID *ppv);
+// S_OK only with no factory locked, no object alive and no module lock (module_lock.h) held.
 STDAPI DllCanUnloadNow();

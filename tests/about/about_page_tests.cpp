@@ -11,6 +11,7 @@
 #include "about/about_page.h"
 #include "about/about_resource.h"
 #include "about/help_hook.h"
+#include "baseclasses/class_factory.h"
 #include "baseclasses/message_box.h"
 #include "baseclasses/dll_entry.h"
 #include "harness/callback_filter.h"
@@ -348,6 +349,121 @@ TEST_F(AboutPageTest, SecondPageUnderOneFrameLeavesTheFirstHook) {
               FakeFrame::Procedure());
     EXPECT_EQ(first->Deactivate(), S_OK);
     EXPECT_EQ(GetWindowLongPtrW(frame.Get(), GWLP_USERDATA), FakeFrame::kUserData);
+}
+
+// A host that subclasses its frame after the page hooked it (through the ANSI functions, as many
+// hosts do) and later puts back the procedure it saved: the hook's.
+class HostSubclass
+{
+public:
+    explicit HostSubclass(HWND hwnd) : m_hwnd(hwnd)
+    {
+        s_cSeen = 0;
+        s_pfnSaved = reinterpret_cast<WNDPROC>(
+            SetWindowLongPtrA(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(Proc)));
+    }
+    void Restore() const { SetWindowLongPtrA(m_hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(s_pfnSaved)); }
+    static bool IsFrameProcedure(HWND hwnd)
+    {
+        return reinterpret_cast<WNDPROC>(GetWindowLongPtrA(hwnd, GWLP_WNDPROC)) == Proc;
+    }
+    static int s_cSeen;
+
+private:
+    static LRESULT CALLBACK Proc(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lParam)
+    {
+        ++s_cSeen;
+        return CallWindowProcA(s_pfnSaved, hwnd, uMsg, wParam, lParam);
+    }
+    static WNDPROC s_pfnSaved;
+    HWND m_hwnd;
+};
+int HostSubclass::s_cSeen = 0;
+WNDPROC HostSubclass::s_pfnSaved = nullptr;
+
+std::string WindowText(HWND hwnd)
+{
+    char text[MAX_PATH] = "";
+    GetWindowTextA(hwnd, text, MAX_PATH);
+    return text;
+}
+
+LRESULT SendHelp(HWND hwnd)
+{
+    HELPINFO info{};
+    info.cbSize = sizeof(info);
+    return SendMessageA(hwnd, WM_HELP, 0, reinterpret_cast<LPARAM>(&info));
+}
+
+TEST_F(AboutPageTest, HelpHookUnderAHostSubclassStaysInTheChainUntilTheFrameGoes) {
+    ASSERT_EQ(DllCanUnloadNow(), S_OK) << "nothing of the module alive before";
+    auto frame = std::make_unique<FakeFrame>();
+    const HWND hwndFrame = frame->Get();
+    ComPtr<IBaseFilter> filter;
+    filter.Attach(new CNamedFakeFilter(FakeName::Given, L"Hooked Filter"));
+    ComPtr<IPropertyPage> page = NewPage();
+    ActivateOn(page.Get(), filter.Get(), hwndFrame);
+    HostSubclass host(hwndFrame);
+    EXPECT_EQ(page->Deactivate(), S_OK);
+    page = nullptr;
+
+    EXPECT_TRUE(HostSubclass::IsFrameProcedure(hwndFrame)) << "the host's subclass is left in place";
+    EXPECT_EQ(GetWindowLongPtrW(hwndFrame, GWLP_USERDATA), FakeFrame::kUserData);
+    EXPECT_EQ(HelpHookOf(hwndFrame), nullptr) << "no page hooks the frame any more";
+    EXPECT_TRUE(SetWindowTextA(hwndFrame, "Hosted"));
+    EXPECT_EQ(WindowText(hwndFrame), "Hosted");
+    EXPECT_GT(HostSubclass::s_cSeen, 0);
+    HelpSeams seams;
+    SendHelp(hwndFrame);
+    EXPECT_EQ(FakeFrame::s_cHelpSeen, 1) << "the hook below passes help requests on too";
+    EXPECT_EQ(seams.Calls(), 0u);
+    EXPECT_EQ(DllCanUnloadNow(), S_FALSE) << "the hook's procedure is still in the frame's chain";
+
+    // The host puts back what it saved, the hook's procedure: the frame still answers.
+    host.Restore();
+    EXPECT_TRUE(SetWindowTextA(hwndFrame, "Restored"));
+    EXPECT_EQ(WindowText(hwndFrame), "Restored");
+    SendHelp(hwndFrame);
+    EXPECT_EQ(FakeFrame::s_cHelpSeen, 2);
+    EXPECT_EQ(DllCanUnloadNow(), S_FALSE);
+
+    frame.reset();
+    EXPECT_EQ(DllCanUnloadNow(), S_OK) << "the frame took the hook's record with it";
+}
+
+TEST_F(AboutPageTest, HelpHookLeftInTheChainServesTheNextPage) {
+    FakeFrame frame;
+    ComPtr<IBaseFilter> first;
+    first.Attach(new CNamedFakeFilter(FakeName::Given, L"First Filter"));
+    ComPtr<IBaseFilter> second;
+    second.Attach(new CNamedFakeFilter(FakeName::Given, L"Second Filter"));
+    ComPtr<IPropertyPage> page = NewPage();
+    ActivateOn(page.Get(), first.Get(), frame.Get());
+    HostSubclass host(frame.Get());
+    EXPECT_EQ(page->Deactivate(), S_OK);
+
+    // The next activation (another tab of the frame) hooks the frame again through the same hook.
+    ComPtr<IPropertyPage> next = NewPage();
+    ActivateOn(next.Get(), second.Get(), frame.Get());
+    ASSERT_NE(HelpHookOf(frame.Get()), nullptr);
+    EXPECT_STREQ(HelpHookOf(frame.Get())->szName, "Second Filter");
+    HelpWorld world;
+    world.RemoveKey();
+    HelpSeams seams;
+    EXPECT_EQ(SendHelp(frame.Get()), TRUE);
+    ASSERT_EQ(seams.boxes.size(), 1u);
+    EXPECT_EQ(seams.boxes[0].caption, "Second Filter");
+    EXPECT_EQ(FakeFrame::s_cHelpSeen, 0);
+
+    // With the host's subclass gone, the hook is the frame's procedure again and leaves for good.
+    host.Restore();
+    EXPECT_EQ(next->Deactivate(), S_OK);
+    EXPECT_EQ(reinterpret_cast<WNDPROC>(GetWindowLongPtrA(frame.Get(), GWLP_WNDPROC)),
+              FakeFrame::Procedure());
+    EXPECT_EQ(GetWindowLongPtrW(frame.Get(), GWLP_USERDATA), FakeFrame::kUserData);
+    page = nullptr;
+    next = nullptr;
+    EXPECT_EQ(DllCanUnloadNow(), S_OK);
 }
 
 // F1 in the page or in the frame: the lookup, then "Can't find help file." when it showed nothing.
