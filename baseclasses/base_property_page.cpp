@@ -17,6 +17,13 @@ INT_PTR CALLBACK MeasuringDialogProc(HWND, UINT, WPARAM, LPARAM)
     return FALSE;
 }
 
+// Asks a page window, on its own thread, to deactivate the page that was released on another one.
+UINT DeactivateRequest()
+{
+    static const UINT s_uMsg = RegisterWindowMessageW(L"ZANT.PropertyPage.Deactivate");
+    return s_uMsg;
+}
+
 HRESULT CopyToTaskMem(const WCHAR *pText, LPOLESTR *ppsz)
 {
     const size_t cb = (wcslen(pText) + 1) * sizeof(WCHAR);
@@ -79,14 +86,46 @@ ULONG STDMETHODCALLTYPE CBasePropertyPage::NonDelegatingRelease()
     {
         // Held while the site and the objects go, so their releases cannot end the page twice.
         m_cRef = 1;
-        // A frame that never deactivated leaves no window pointing at a deleted page.
-        if (m_hwnd != nullptr)
-            Deactivate();
-        m_pPageSite = nullptr;
-        SetObjects(0, nullptr);
-        delete this;
+        OnLastRelease();
     }
     return static_cast<ULONG>(cRef);
+}
+
+void CBasePropertyPage::OnLastRelease()
+{
+    const bool bWindowLives = m_hwnd != nullptr && (m_dwWindowLife.load() & kWindowGone) == 0;
+    if (bWindowLives && m_dwWindowThread != GetCurrentThreadId())
+    {
+        // A failed post means the window is being destroyed: its WM_NCDESTROY ends the page.
+        if ((m_dwWindowLife.fetch_or(kReleased) & kWindowGone) == 0)
+        {
+            PostMessageW(m_hwnd, DeactivateRequest(), 0, 0);
+            return;
+        }
+    }
+    else if (bWindowLives)
+    {
+        // A frame that never deactivated leaves no window pointing at a deleted page.
+        Deactivate();
+    }
+    Delete();
+}
+
+void CBasePropertyPage::OnWindowDestroyed()
+{
+    if ((m_dwWindowLife.fetch_or(kWindowGone) & kReleased) == 0)
+        return;
+    // Released on another thread; the frame may have closed before the request to deactivate came.
+    if (m_hwnd != nullptr)
+        LeaveWindow();
+    Delete();
+}
+
+void CBasePropertyPage::Delete()
+{
+    m_pPageSite = nullptr;
+    SetObjects(0, nullptr);
+    delete this;
 }
 
 STDMETHODIMP CBasePropertyPage::SetPageSite(LPPROPERTYPAGESITE pPageSite)
@@ -106,6 +145,8 @@ STDMETHODIMP CBasePropertyPage::Activate(HWND hwndParent, LPCRECT prect, BOOL)
 {
     RETURN_HR_IF(E_POINTER, prect == nullptr);
     RETURN_HR_IF(E_UNEXPECTED, !m_bObjectSet || m_hwnd != nullptr);
+    m_dwWindowThread = GetCurrentThreadId();
+    m_dwWindowLife = 0;
     m_hwnd = CreateDialogParamW(g_hInst, MAKEINTRESOURCEW(m_DialogId), hwndParent, DialogProc,
                                 reinterpret_cast<LPARAM>(this));
     RETURN_HR_IF(E_OUTOFMEMORY, m_hwnd == nullptr);
@@ -119,14 +160,20 @@ STDMETHODIMP CBasePropertyPage::Activate(HWND hwndParent, LPCRECT prect, BOOL)
 STDMETHODIMP CBasePropertyPage::Deactivate()
 {
     RETURN_HR_IF(E_UNEXPECTED, m_hwnd == nullptr);
+    // Last: a page released on another thread is freed as its window is destroyed.
+    DestroyWindow(LeaveWindow());
+    return S_OK;
+}
+
+HWND CBasePropertyPage::LeaveWindow()
+{
     const HWND hwnd = std::exchange(m_hwnd, nullptr);
     // Off before the window goes (and no longer kept on, m_hwnd being null): a dialog manager walking
     // control parents would otherwise meet a window being destroyed.
     SetWindowLongPtrW(hwnd, GWL_EXSTYLE, GetWindowLongPtrW(hwnd, GWL_EXSTYLE) & ~WS_EX_CONTROLPARENT);
     OnDeactivate();
-    DestroyWindow(hwnd);
     m_Dlg = nullptr;
-    return S_OK;
+    return hwnd;
 }
 
 STDMETHODIMP CBasePropertyPage::GetPageInfo(LPPROPPAGEINFO pPageInfo)
@@ -207,5 +254,18 @@ INT_PTR CALLBACK CBasePropertyPage::DialogProc(HWND hwnd, UINT uMsg, WPARAM wPar
         return TRUE;
     }
     auto *pPage = reinterpret_cast<CBasePropertyPage *>(GetWindowLongPtrW(hwnd, DWLP_USER));
-    return pPage != nullptr ? pPage->OnReceiveMessage(hwnd, uMsg, wParam, lParam) : FALSE;
+    if (pPage == nullptr)
+        return FALSE;
+    if (uMsg == DeactivateRequest() && (pPage->m_dwWindowLife.load() & kReleased) != 0)
+    {
+        pPage->Deactivate();
+        return TRUE;
+    }
+    const INT_PTR result = pPage->OnReceiveMessage(hwnd, uMsg, wParam, lParam);
+    if (uMsg == WM_NCDESTROY)
+    {
+        SetWindowLongPtrW(hwnd, DWLP_USER, 0);
+        pPage->OnWindowDestroyed();
+    }
+    return result;
 }

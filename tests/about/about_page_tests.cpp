@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -556,5 +557,85 @@ TEST_F(AboutPageTest, FinalReleaseOfAnActivePageLeavesNoWindowBehind) {
     page = nullptr;
     EXPECT_EQ(PageWindowIn(frame.Get()), nullptr);
     EXPECT_EQ(HelpHookOf(frame.Get()), nullptr);
+}
+// Messages already posted to the test's thread, handled.
+void PumpPosted()
+{
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+    {
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+    }
+}
+
+// An active page whose last reference goes on another thread (a host's worker, a finalizer): its
+// window lives on, on its own thread, until that thread handles what it was posted or the frame
+// closes; meanwhile it still reaches the page and the module stays loaded.
+enum class WindowEnd
+{
+    ThreadPumps,
+    FrameCloses,
+};
+struct ForeignReleaseCase
+{
+    const char *name;
+    WindowEnd end;
+};
+const ForeignReleaseCase kForeignReleases[] = {
+    {"ThreadPumps", WindowEnd::ThreadPumps},
+    {"FrameCloses", WindowEnd::FrameCloses},
+};
+class AboutPageForeignRelease : public AboutPageTest, public testing::WithParamInterface<ForeignReleaseCase>
+{
+};
+TEST_P(AboutPageForeignRelease, WindowEndsOnItsOwnThreadAndTakesThePageWithIt) {
+    ASSERT_EQ(DllCanUnloadNow(), S_OK) << "nothing of the module alive before";
+    auto frame = std::make_unique<FakeFrame>();
+    ComPtr<IBaseFilter> filter;
+    filter.Attach(new CNamedFakeFilter(FakeName::Given, L"Released Elsewhere"));
+    ComPtr<IPropertyPage> page = NewPage();
+    const HWND hwndPage = ActivateOn(page.Get(), filter.Get(), frame->Get());
+    std::thread([&page] { page = nullptr; }).join();
+
+    ASSERT_TRUE(IsWindow(hwndPage));
+    EXPECT_EQ(DllCanUnloadNow(), S_FALSE) << "a window of the module still exists";
+    SendMessageA(hwndPage, WM_SHOWWINDOW, TRUE, 0);
+    EXPECT_EQ(ControlText(hwndPage, IDC_ABOUT_NAME), "Released Elsewhere");
+    {
+        HelpWorld world;
+        world.RemoveKey();
+        HelpSeams seams;
+        SendHelp(hwndPage);
+        ASSERT_EQ(seams.boxes.size(), 1u);
+        EXPECT_EQ(seams.boxes[0].caption, "Released Elsewhere");
+    }
+
+    if (GetParam().end == WindowEnd::ThreadPumps)
+    {
+        PumpPosted();
+        EXPECT_FALSE(IsWindow(hwndPage));
+        EXPECT_EQ(reinterpret_cast<WNDPROC>(GetWindowLongPtrA(frame->Get(), GWLP_WNDPROC)),
+                  FakeFrame::Procedure())
+            << "deactivated on the frame's thread: the hook is gone";
+        EXPECT_EQ(GetWindowLongPtrW(frame->Get(), GWLP_USERDATA), FakeFrame::kUserData);
+    }
+    frame.reset();
+    PumpPosted();
+    EXPECT_FALSE(IsWindow(hwndPage));
+    EXPECT_EQ(DllCanUnloadNow(), S_OK) << "the page went with its window";
+}
+INSTANTIATE_TEST_SUITE_P(All, AboutPageForeignRelease, testing::ValuesIn(kForeignReleases),
+                         CaseName<ForeignReleaseCase>);
+
+TEST_F(AboutPageTest, PageWhoseWindowWentIsFreedByTheLastReleaseOnAnyThread) {
+    auto frame = std::make_unique<FakeFrame>();
+    ComPtr<IBaseFilter> filter;
+    filter.Attach(new CNamedFakeFilter(FakeName::Given, L"Frame Closed First"));
+    ComPtr<IPropertyPage> page = NewPage();
+    ActivateOn(page.Get(), filter.Get(), frame->Get());
+    frame.reset();
+    std::thread([&page] { page = nullptr; }).join();
+    EXPECT_EQ(DllCanUnloadNow(), S_OK);
 }
 } // namespace
