@@ -26,10 +26,6 @@ public:
     HRESULT OnDeactivate() override;
     INT_PTR OnReceiveMessage(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lParam) override;
 
-    // What the page shows and opens, for tests.
-    const char *Name() const { return m_szName; }
-    const char *LinkUrl() const { return m_szLinkUrl; }
-
 private:
     explicit CAboutPage(LPUNKNOWN pUnk);
 

@@ -33,9 +33,15 @@ std::string Link(const std::string &encodedOrigin)
     return kPortal + encodedOrigin + kDestination;
 }
 
-CAboutPage *PageObject(IPropertyPage *pPage)
+// The address a whole click on the page's link opens.
+std::string OpenedLink(HWND hwndPage)
 {
-    return static_cast<CAboutPage *>(pPage);
+    HelpSeams seams;
+    const HWND link = GetDlgItem(hwndPage, IDC_ABOUT_LINK);
+    SendMessageA(hwndPage, WM_SETCURSOR, reinterpret_cast<WPARAM>(link),
+                 MAKELPARAM(HTCLIENT, WM_LBUTTONDOWN));
+    SendMessageA(hwndPage, WM_SETCURSOR, reinterpret_cast<WPARAM>(link), MAKELPARAM(HTCLIENT, WM_LBUTTONUP));
+    return seams.shell.size() == 1 ? seams.shell[0].file : std::string();
 }
 
 TEST_F(AboutPageTest, ShowsTheFilterNameAndLinksWithItEncoded) {
@@ -47,8 +53,7 @@ TEST_F(AboutPageTest, ShowsTheFilterNameAndLinksWithItEncoded) {
     ASSERT_NE(hwndPage, nullptr);
 
     EXPECT_EQ(ControlText(hwndPage, IDC_ABOUT_NAME), kFilterName);
-    EXPECT_STREQ(PageObject(page.Get())->LinkUrl(),
-                 Link("ZANT%20Video%20Callback%20Filter%20%282.0%29").c_str());
+    EXPECT_EQ(OpenedLink(hwndPage), Link("ZANT%20Video%20Callback%20Filter%20%282.0%29"));
     EXPECT_EQ(page->Deactivate(), S_OK);
 }
 
@@ -82,7 +87,7 @@ TEST_P(AboutPageObjects, ShowsWhatTheObjectNamesElseTheProductLine) {
     const HWND hwndPage = ActivateOn(page.Get(), fake.Get(), frame.Get());
 
     EXPECT_EQ(ControlText(hwndPage, IDC_ABOUT_NAME), GetParam().shown);
-    EXPECT_STREQ(PageObject(page.Get())->LinkUrl(), Link(GetParam().origin).c_str());
+    EXPECT_EQ(OpenedLink(hwndPage), Link(GetParam().origin));
     EXPECT_EQ(page->Deactivate(), S_OK);
 }
 INSTANTIATE_TEST_SUITE_P(All, AboutPageObjects, testing::ValuesIn(kObjects), CaseName<ObjectCase>);
@@ -264,7 +269,7 @@ TEST_P(AboutPageClicks, OpensTheLinkOnlyForAWholeClickOnIt) {
     ASSERT_EQ(seams.shell.size(), GetParam().opened);
     for (const ShellCall &call : seams.shell)
     {
-        EXPECT_EQ(call.file, PageObject(page.Get())->LinkUrl());
+        EXPECT_EQ(call.file, Link("ZANT%20Video%20Callback%20Filter%20%282.0%29"));
         EXPECT_EQ(call.verb, "open");
         EXPECT_FALSE(call.owned);
         EXPECT_EQ(call.nShowCmd, SW_SHOW);
