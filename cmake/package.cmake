@@ -1,11 +1,13 @@
 # Script mode: the release package ZNTCalBk2-<VERSION>.zip in OUT_DIR, staged in OUT_DIR/ZNTCalBk2-<VERSION>.
-#   cmake -DOUT_DIR=... -DVERSION=... -DDLL=... -DTLB=... -DHEADER=... -DIID=... -DFUNCTION_HEADER=...
-#         -DNOTE=<install note template> [-DHELP_PAGE=<page beside the module>] [-DSTRIP=<strip tool>]
-#         -P package.cmake
+#   cmake -DOUT_DIR=... -DVERSION=... -DDLL=... -DDEMO=<zntdemo.exe> -DTLB=... -DHEADER=... -DIID=...
+#         -DSOURCE_DIR=<the source tree> -DNOTE=<install note template> [-DHELP_PAGE=<page beside the
+#         module>] [-DSTRIP=<strip tool>] -P package.cmake
+# From the source tree it takes the headers of include/ a client needs, the README (the usage
+# documentation) with its picture, and the sample clients' sources under samples/ (when there are any).
 # Only CMake itself is needed (no zip, no sha256sum), so it runs on Windows as it does here.
 cmake_minimum_required(VERSION 3.20)
 
-foreach(input OUT_DIR VERSION DLL TLB HEADER IID FUNCTION_HEADER NOTE)
+foreach(input OUT_DIR VERSION DLL DEMO TLB HEADER IID SOURCE_DIR NOTE)
     if(NOT DEFINED ${input})
         message(FATAL_ERROR "package: ${input} is not set")
     endif()
@@ -24,13 +26,35 @@ set(contents
     "${TLB}" ZNTCallbackLib.tlb
     "${HEADER}" zntcallback.h
     "${IID}" zntcallback_i.c
-    "${FUNCTION_HEADER}" znt_function_callback.h)
+    "${SOURCE_DIR}/include/zntguids.h" zntguids.h
+    "${SOURCE_DIR}/include/znt_function_callback.h" znt_function_callback.h
+    "${DEMO}" zntdemo.exe
+    "${SOURCE_DIR}/README.md" README.md
+    "${SOURCE_DIR}/docs/about-page.png" docs/about-page.png)
 if(HELP_PAGE)
     if(NOT EXISTS "${HELP_PAGE}")
         message(FATAL_ERROR "package: the help page ${HELP_PAGE} was not built")
     endif()
     get_filename_component(page "${HELP_PAGE}" NAME)
     list(APPEND contents "${HELP_PAGE}" "Filters/${page}")
+endif()
+
+# The samples as a user copies them: their sources and notes, nothing a build of them left behind.
+set(ZNT_PACKAGE_SAMPLES)
+if(IS_DIRECTORY "${SOURCE_DIR}/samples")
+    set(patterns)
+    foreach(extension c cpp h pas dpr lpr cs txt)
+        list(APPEND patterns "${SOURCE_DIR}/samples/*.${extension}")
+    endforeach()
+    file(GLOB_RECURSE samples LIST_DIRECTORIES false RELATIVE "${SOURCE_DIR}" ${patterns}
+         "${SOURCE_DIR}/samples/README*")
+    list(SORT samples)
+    foreach(sample IN LISTS samples)
+        if(NOT sample MATCHES "/(build[^/]*|out|bin|obj|lib|backup|__history|\\.[^/]*)/")
+            list(APPEND ZNT_PACKAGE_SAMPLES "${sample}")
+            list(APPEND contents "${SOURCE_DIR}/${sample}" "${sample}")
+        endif()
+    endforeach()
 endif()
 
 set(ZNT_PACKAGE_FILES)
@@ -45,21 +69,24 @@ foreach(i RANGE 0 ${last} 2)
     endif()
     configure_file("${from}" "${stage}/${name}" COPYONLY)
     list(APPEND ZNT_PACKAGE_FILES "${name}")
-    if(name STREQUAL "ZNTCalBk2.dll")
-        set(module_source "${from}")
-    endif()
 endforeach()
 
-# The build keeps debug information in the module (RelWithDebInfo); users get it without.
+# The build keeps debug information in the module and the demo (RelWithDebInfo); users get them
+# without.
 if(STRIP)
-    # strip stamps the module with the time it runs unless SOURCE_DATE_EPOCH says otherwise: the
-    # build's own time keeps the package the same however often it is made.
-    file(TIMESTAMP "${module_source}" epoch "%s" UTC)
-    execute_process(COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${epoch}
-                            "${STRIP}" --strip-debug "${stage}/ZNTCalBk2.dll" RESULT_VARIABLE rc)
-    if(NOT rc EQUAL 0)
-        message(FATAL_ERROR "package: ${STRIP} failed on the module (${rc})")
-    endif()
+    foreach(binary "${DLL}|ZNTCalBk2.dll" "${DEMO}|zntdemo.exe")
+        string(REPLACE "|" ";" binary "${binary}")
+        list(GET binary 0 from)
+        list(GET binary 1 name)
+        # strip stamps the file with the time it runs unless SOURCE_DATE_EPOCH says otherwise: the
+        # build's own time keeps the package the same however often it is made.
+        file(TIMESTAMP "${from}" epoch "%s" UTC)
+        execute_process(COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${epoch}
+                                "${STRIP}" --strip-debug "${stage}/${name}" RESULT_VARIABLE rc)
+        if(NOT rc EQUAL 0)
+            message(FATAL_ERROR "package: ${STRIP} failed on ${name} (${rc})")
+        endif()
+    endforeach()
 endif()
 
 # The note is read on Windows, in Notepad as often as not: CRLF.

@@ -1,21 +1,23 @@
 # The release package (target znt_package, run by tools/package): build/release/ZNTCalBk2-<version>.zip
-# with the module, the type library, the generated C/C++ files, the lambda callback header, the help
-# page when the build makes one, the install note and SHA256SUMS. ZNT_PACKAGE_ARGS is the script's
-# input, which the package test gives it too.
+# with the module, the type library, the generated C/C++ files, the fixed identifiers' and the lambda
+# callback headers, the demo, the README, the sample clients' sources, the help page when the build
+# makes one, the install note and SHA256SUMS. ZNT_PACKAGE_ARGS is the script's input, which the
+# package test gives it too.
 set(ZNT_RELEASE_DIR ${CMAKE_BINARY_DIR}/release)
 set(ZNT_PACKAGE_ARGS
     -DVERSION=${PROJECT_VERSION}
     -DDLL=$<TARGET_FILE:ZNTCalBk2>
+    -DDEMO=$<TARGET_FILE:zntdemo>
     -DTLB=${zntcallback_TLB}
     -DHEADER=${zntcallback_HEADER}
     -DIID=${zntcallback_IID}
-    -DFUNCTION_HEADER=${CMAKE_SOURCE_DIR}/include/znt_function_callback.h
+    -DSOURCE_DIR=${CMAKE_SOURCE_DIR}
     -DNOTE=${CMAKE_SOURCE_DIR}/server/install.txt.in)
 # GNU strip (MinGW); MSVC keeps its debug information in a .pdb beside the module already.
 if(CMAKE_STRIP AND NOT MSVC)
     list(APPEND ZNT_PACKAGE_ARGS -DSTRIP=${CMAKE_STRIP})
 endif()
-set(znt_package_depends ZNTCalBk2 znt_idl)
+set(znt_package_depends ZNTCalBk2 zntdemo znt_idl)
 # The help page sits beside the module, where the help lookup finds it.
 if(TARGET znt_help_page)
     list(APPEND ZNT_PACKAGE_ARGS "-DHELP_PAGE=$<TARGET_FILE_DIR:ZNTCalBk2>/Filters/ZANTVideoCallbackFilter(2.0).htm")

@@ -1,6 +1,7 @@
 # Script mode: builds the release package into WORK_DIR with the same inputs as the package target
 # (ZNT_PACKAGE_ARGS, plus -DWORK_DIR and -DSCRIPT), unpacks it, and checks the list of files, the
-# sums, that each file is the build's own, and the install note.
+# sums, that each file is the build's or the source tree's own, the install note, and which files of
+# a samples folder are packed. The package stays unpacked in WORK_DIR/unpacked for the demo's test.
 cmake_minimum_required(VERSION 3.20)
 
 function(fail)
@@ -23,35 +24,59 @@ if(NOT rc EQUAL 0)
     fail("unpacking ${zip} failed (${rc})")
 endif()
 
-# The list: exactly these, at the top of the archive (the help page in Filters/).
-set(expected ZNTCalBk2.dll ZNTCallbackLib.tlb zntcallback.h zntcallback_i.c znt_function_callback.h
-    INSTALL.txt SHA256SUMS)
-# The shipped files and where the build made them, by position.
-set(shipped ZNTCalBk2.dll ZNTCallbackLib.tlb zntcallback.h zntcallback_i.c znt_function_callback.h)
-set(module ${DLL})
+# The list: exactly these, at the top of the archive (the help page in Filters/, the README's picture
+# in docs/), and the samples' sources under samples/.
+set(shipped ZNTCalBk2.dll zntdemo.exe ZNTCallbackLib.tlb zntcallback.h zntcallback_i.c zntguids.h
+    znt_function_callback.h README.md docs/about-page.png)
+set(expected ${shipped} INSTALL.txt SHA256SUMS)
+# The shipped files and where the build or the source tree has them, by position.
+set(origins ${DLL} ${DEMO} ${TLB} ${HEADER} ${IID} ${SOURCE_DIR}/include/zntguids.h
+    ${SOURCE_DIR}/include/znt_function_callback.h ${SOURCE_DIR}/README.md ${SOURCE_DIR}/docs/about-page.png)
 if(STRIP)
-    # The package strips its module: compare with the build's, stripped the same way.
-    set(module ${WORK_DIR}/stripped/ZNTCalBk2.dll)
-    configure_file(${DLL} ${module} COPYONLY)
-    file(TIMESTAMP ${DLL} epoch "%s" UTC)   # the stamp the package's strip gives the module
-    execute_process(COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${epoch}
-                            "${STRIP}" --strip-debug "${module}" RESULT_VARIABLE rc)
-    if(NOT rc EQUAL 0)
-        fail("${STRIP} failed on ${module} (${rc})")
-    endif()
-    file(SIZE ${DLL} builtBytes)
-    file(SIZE ${unpacked}/ZNTCalBk2.dll shippedBytes)
-    if(NOT shippedBytes LESS builtBytes)
-        fail("the packaged module (${shippedBytes} bytes) is not smaller than the build's (${builtBytes} bytes)")
-    endif()
+    # The package strips its binaries: compare with the build's, stripped the same way.
+    foreach(index 0 1)
+        list(GET shipped ${index} name)
+        list(GET origins ${index} built)
+        set(stripped ${WORK_DIR}/stripped/${name})
+        configure_file(${built} ${stripped} COPYONLY)
+        file(TIMESTAMP ${built} epoch "%s" UTC)   # the stamp the package's strip gives the file
+        execute_process(COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${epoch}
+                                "${STRIP}" --strip-debug "${stripped}" RESULT_VARIABLE rc)
+        if(NOT rc EQUAL 0)
+            fail("${STRIP} failed on ${stripped} (${rc})")
+        endif()
+        file(SIZE ${built} builtBytes)
+        file(SIZE ${unpacked}/${name} shippedBytes)
+        if(NOT shippedBytes LESS builtBytes)
+            fail("the packaged ${name} (${shippedBytes} bytes) is not smaller than the build's (${builtBytes} bytes)")
+        endif()
+        list(REMOVE_AT origins ${index})
+        list(INSERT origins ${index} ${stripped})
+    endforeach()
 endif()
-set(origins ${module} ${TLB} ${HEADER} ${IID} ${FUNCTION_HEADER})
 if(HELP_PAGE)
     get_filename_component(page "${HELP_PAGE}" NAME)
     list(APPEND expected "Filters/${page}")
     list(APPEND shipped "Filters/${page}")
     list(APPEND origins "${HELP_PAGE}")
 endif()
+foreach(sample IN LISTS ZNT_PACKAGE_SAMPLES)
+    list(APPEND expected ${sample})
+    list(APPEND shipped ${sample})
+    list(APPEND origins ${SOURCE_DIR}/${sample})
+endforeach()
+# Each language's sample that the source tree has is in the package, with its sources.
+foreach(language c cpp pascal csharp)
+    file(GLOB sources ${SOURCE_DIR}/samples/${language}/*.c ${SOURCE_DIR}/samples/${language}/*.cpp
+         ${SOURCE_DIR}/samples/${language}/*.pas ${SOURCE_DIR}/samples/${language}/*.lpr
+         ${SOURCE_DIR}/samples/${language}/*.dpr ${SOURCE_DIR}/samples/${language}/*.cs)
+    foreach(source IN LISTS sources)
+        file(RELATIVE_PATH name ${SOURCE_DIR} ${source})
+        if(NOT EXISTS ${unpacked}/${name})
+            fail("the package lacks the sample source ${name}")
+        endif()
+    endforeach()
+endforeach()
 file(GLOB_RECURSE found LIST_DIRECTORIES false RELATIVE ${unpacked} ${unpacked}/*)
 list(SORT found)
 list(SORT expected)
@@ -94,7 +119,9 @@ endif()
 
 # The install note: this version, the elevated 32-bit regsvr32, no placeholder left, CRLF line ends.
 file(READ ${unpacked}/INSTALL.txt note)
-foreach(needed "version ${VERSION}" "as administrator" "%WINDIR%\\SysWOW64\\regsvr32.exe" "regsvr32.exe /u")
+foreach(needed "version ${VERSION}" "as administrator" "%WINDIR%\\SysWOW64\\regsvr32.exe" "regsvr32.exe /u"
+               "C:\\Program Files\\Zantwerk\\ZNTCalBk2" "C:\\Program Files (x86)\\Zantwerk\\ZNTCalBk2"
+               "/reg:32 /f" "Filters\\" "README.md" "zntdemo --file")
     string(FIND "${note}" "${needed}" at)
     if(at EQUAL -1)
         fail("INSTALL.txt lacks \"${needed}\"")
@@ -120,4 +147,36 @@ foreach(byte IN LISTS bytes)
 endforeach()
 if(lines LESS 10)
     fail("INSTALL.txt has only ${lines} lines")
+endif()
+
+# Which files of a samples folder are packed: sources and notes, at any depth, nothing a build left.
+set(tree ${WORK_DIR}/tree)
+foreach(file README.md docs/about-page.png include/zntguids.h include/znt_function_callback.h)
+    configure_file(${SOURCE_DIR}/${file} ${tree}/${file} COPYONLY)
+endforeach()
+set(packed samples/x/CMakeLists.txt samples/x/README.md samples/x/a.c samples/x/deep/b.cs samples/x/u.h
+    samples/y/p.lpr samples/y/q.pas samples/y/r.dpr samples/y/s.cpp)
+set(left samples/x/a.o samples/x/a.exe samples/x/a.cmake samples/x/build/a.c samples/x/build-x86/a.c
+    samples/y/lib/i386-win32/q.pas samples/y/obj/q.cs samples/y/.vs/q.cs samples/y/bin/a.exe)
+foreach(file IN LISTS packed left)
+    file(WRITE ${tree}/${file} "${file}\n")
+endforeach()
+set(args)
+foreach(input VERSION DLL DEMO TLB HEADER IID NOTE)
+    list(APPEND args -D${input}=${${input}})
+endforeach()
+execute_process(COMMAND ${CMAKE_COMMAND} ${args} -DSOURCE_DIR=${tree} -DOUT_DIR=${WORK_DIR}/tree-out -P ${SCRIPT}
+    RESULT_VARIABLE rc OUTPUT_QUIET)
+if(NOT rc EQUAL 0)
+    fail("packing with the samples of ${tree} failed (${rc})")
+endif()
+set(treeUnpacked ${WORK_DIR}/tree-unpacked)
+file(MAKE_DIRECTORY ${treeUnpacked})
+execute_process(COMMAND ${CMAKE_COMMAND} -E tar xf ${WORK_DIR}/tree-out/ZNTCalBk2-${VERSION}.zip
+    WORKING_DIRECTORY ${treeUnpacked} RESULT_VARIABLE rc)
+file(GLOB_RECURSE found LIST_DIRECTORIES false RELATIVE ${treeUnpacked} ${treeUnpacked}/samples/*)
+list(SORT found)
+list(SORT packed)
+if(NOT rc EQUAL 0 OR NOT found STREQUAL packed)
+    fail("from a samples folder the package holds [${found}], expected [${packed}]")
 endif()
