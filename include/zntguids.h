@@ -1,18 +1,19 @@
 // The system's fixed identifiers that the type library does not carry. The library, the filter's
 // class (CLSID_ZNTCallback) and the interfaces come from the generated zntcallback.h / _i.c.
-// Shipped for clients in C and C++: each identifier is defined here, in any number of sources.
+// Shipped for clients in C and C++ (any standard): each identifier is defined here, for any number
+// of sources.
 #pragma once
 
 #include <guiddef.h>
 
 #include "zntcallback.h"
 
-#ifdef __cplusplus
+#if defined(__cplusplus) && (__cplusplus >= 201703L || (defined(_MSVC_LANG) && _MSVC_LANG >= 201703L))
 #define ZNT_FIXED_GUID(type, name, l, w1, w2, b1, b2, b3, b4, b5, b6, b7, b8)                                \
     inline constexpr type name = {l, w1, w2, {b1, b2, b3, b4, b5, b6, b7, b8}}
 #else
-// C has no inline variables: a constant of each source's own, which a source that never reads it
-// must not be warned about.
+// C and C++ before 17 have no inline variables: a constant of each source's own, which a source that
+// never reads it must not be warned about.
 #if defined(__GNUC__)
 #define ZNT_FIXED_GUID_UNUSED __attribute__((unused))
 #else

@@ -1,5 +1,5 @@
-// The fixed identifiers' header as the package ships it, included by a C source and by this C++ one:
-// both see the same values, and they are the module's own (its class factory answers them).
+// The fixed identifiers' header as the package ships it, included by a C source, a C++11 one and this
+// C++20 one: all see the same values, and they are the module's own (its class factory answers them).
 #include "tests/server/loaded_module.h"
 
 #include "baseclasses/comptr.h"
@@ -14,6 +14,7 @@ extern "C"
     const CLSID *ShippedFilterClsidFromC(void);
     HRESULT ShippedCurrentFramePositionFromC(IZNTCallback *pControl, LONG *pFrame);
 }
+const CLSID *ShippedAboutPageClsidFromCpp11();
 
 namespace
 {
@@ -25,8 +26,9 @@ std::wstring GuidText(REFGUID guid)
 }
 }   // namespace
 
-TEST(ShippedHeaders, CAndCppSeeTheSameIdentifiers) {
+TEST(ShippedHeaders, EveryLanguageLevelSeesTheSameIdentifiers) {
     EXPECT_EQ(GuidText(*ShippedAboutPageClsidFromC()), GuidText(CLSID_ZNTAboutPage));
+    EXPECT_EQ(GuidText(*ShippedAboutPageClsidFromCpp11()), GuidText(CLSID_ZNTAboutPage));
     EXPECT_EQ(GuidText(*ShippedCategoryFromC()), GuidText(CLSID_ZANXVideoProcessorsCategory));
     EXPECT_EQ(GuidText(*ShippedFilterClsidFromC()), GuidText(CLSID_ZNTCallback));
     // As the README and the help page write them.
