@@ -1,5 +1,7 @@
 #include "bench/allocation_count.h"
 
+#include "harness/import_patch.h"
+
 #include <objbase.h>
 #include <oleauto.h>
 
@@ -106,57 +108,27 @@ Redirect RedirectOf(const char *name, F replacement, F *pOriginal)
     return {name, reinterpret_cast<void *>(replacement), reinterpret_cast<void **>(pOriginal)};
 }
 
-bool Retarget(ULONG_PTR *pSlot, void *pTarget)
-{
-    DWORD oldProtect = 0;
-    if (!VirtualProtect(pSlot, sizeof(*pSlot), PAGE_READWRITE, &oldProtect))
-        return false;
-    *pSlot = reinterpret_cast<ULONG_PTR>(pTarget);
-    VirtualProtect(pSlot, sizeof(*pSlot), oldProtect, &oldProtect);
-    return true;
-}
-
 // One import slot of the module, taken from the DLL that exported `name`. A name imported from two
 // DLLs is redirected only where it leads to the first one's entry (memory of one runtime is never
 // handed to another's).
-bool RedirectSlot(const char *name, ULONG_PTR *pSlot, const Redirect &redirect)
+bool RedirectSlot(const ImportSlot &slot, const Redirect &redirect)
 {
-    if (std::strcmp(name, redirect.name) != 0)
+    if (std::strcmp(slot.pName, redirect.name) != 0)
         return false;
-    void *pCurrent = reinterpret_cast<void *>(*pSlot);
+    void *pCurrent = *slot.ppSlot;
     if (*redirect.ppOriginal != nullptr && *redirect.ppOriginal != pCurrent)
         return false;
     *redirect.ppOriginal = pCurrent;
-    return Retarget(pSlot, redirect.pReplacement);
+    return RetargetImport(slot.ppSlot, redirect.pReplacement);
 }
 
 int RedirectImports(HMODULE hModule, const Redirect *pRedirects, size_t cRedirects)
 {
-    auto *base = reinterpret_cast<BYTE *>(hModule);
-    const auto *dos = reinterpret_cast<const IMAGE_DOS_HEADER *>(base);
-    const auto *nt = reinterpret_cast<const IMAGE_NT_HEADERS *>(base + dos->e_lfanew);
-    const IMAGE_DATA_DIRECTORY &imports = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
-    if (imports.VirtualAddress == 0)
-        return 0;
     int cRedirected = 0;
-    for (auto *pDll = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR *>(base + imports.VirtualAddress);
-         pDll->Name != 0; ++pDll)
+    for (const ImportSlot &slot : NamedImports(hModule))
     {
-        // Without the lookup table the slots cannot be told apart by name.
-        if (pDll->OriginalFirstThunk == 0)
-            continue;
-        auto *pNames = reinterpret_cast<const IMAGE_THUNK_DATA *>(base + pDll->OriginalFirstThunk);
-        auto *pSlots = reinterpret_cast<IMAGE_THUNK_DATA *>(base + pDll->FirstThunk);
-        for (; pNames->u1.AddressOfData != 0; ++pNames, ++pSlots)
-        {
-            if (IMAGE_SNAP_BY_ORDINAL(pNames->u1.Ordinal))
-                continue;
-            const auto *pByName =
-                reinterpret_cast<const IMAGE_IMPORT_BY_NAME *>(base + pNames->u1.AddressOfData);
-            const char *name = reinterpret_cast<const char *>(pByName->Name);
-            for (size_t i = 0; i < cRedirects; ++i)
-                cRedirected += RedirectSlot(name, &pSlots->u1.Function, pRedirects[i]) ? 1 : 0;
-        }
+        for (size_t i = 0; i < cRedirects; ++i)
+            cRedirected += RedirectSlot(slot, pRedirects[i]) ? 1 : 0;
     }
     return cRedirected;
 }

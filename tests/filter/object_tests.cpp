@@ -1,70 +1,16 @@
 // The filter as a COM object: its interfaces, their identity and delegation, its pins and name.
+#include "harness/import_patch.h"
 #include "tests/filter/callback_graph.h"
 #include "tests/harness/case_name.h"
 #include "tests/harness/counting_outer.h"
 
 #include <oleauto.h>
 
-#include <cstring>
 #include <thread>
 
 namespace
 {
-// Replaces this program's import of one function while it lives: a failure the platform gives only
-// under memory pressure, made on demand.
-class ImportPatch
-{
-public:
-    ImportPatch(const char *pDll, const char *pName, void *pReplacement)
-    {
-        auto *base = reinterpret_cast<BYTE *>(GetModuleHandleW(nullptr));
-        const LONG ntOffset = reinterpret_cast<IMAGE_DOS_HEADER *>(base)->e_lfanew;
-        auto *nt = reinterpret_cast<IMAGE_NT_HEADERS *>(base + ntOffset);
-        const IMAGE_DATA_DIRECTORY &imports = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
-        auto *desc = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR *>(base + imports.VirtualAddress);
-        for (; desc->Name != 0 && m_pSlot == nullptr; ++desc)
-        {
-            if (lstrcmpiA(reinterpret_cast<LPCSTR>(base + desc->Name), pDll) != 0)
-                continue;
-            auto *names = reinterpret_cast<IMAGE_THUNK_DATA *>(base + desc->OriginalFirstThunk);
-            auto *slots = reinterpret_cast<IMAGE_THUNK_DATA *>(base + desc->FirstThunk);
-            for (size_t i = 0; names[i].u1.AddressOfData != 0; ++i)
-            {
-                if (IMAGE_SNAP_BY_ORDINAL(names[i].u1.Ordinal))
-                    continue;
-                auto *byName = reinterpret_cast<IMAGE_IMPORT_BY_NAME *>(base + names[i].u1.AddressOfData);
-                if (std::strcmp(reinterpret_cast<const char *>(byName->Name), pName) == 0)
-                    m_pSlot = reinterpret_cast<void **>(&slots[i].u1.Function);
-            }
-        }
-        if (m_pSlot != nullptr)
-            m_pOriginal = Swap(pReplacement);
-    }
-    ~ImportPatch()
-    {
-        if (m_pSlot != nullptr)
-            Swap(m_pOriginal);
-    }
-    ImportPatch(const ImportPatch &) = delete;
-    ImportPatch &operator=(const ImportPatch &) = delete;
-
-    bool Applied() const { return m_pSlot != nullptr; }
-
-private:
-    void *Swap(void *pNew)
-    {
-        DWORD protect = 0;
-        VirtualProtect(m_pSlot, sizeof(void *), PAGE_READWRITE, &protect);
-        void *pOld = *m_pSlot;
-        *m_pSlot = pNew;
-        VirtualProtect(m_pSlot, sizeof(void *), protect, &protect);
-        return pOld;
-    }
-
-    void **m_pSlot = nullptr;
-    void *m_pOriginal = nullptr;
-};
-
+// A failure the platform gives only under memory pressure, made on demand.
 BSTR WINAPI FailingSysAllocString(const OLECHAR *)
 {
     return nullptr;
