@@ -10,8 +10,8 @@
 #include "automation/filter_information.h"
 #include "baseclasses/streams.h"
 #include "baseclasses/unique_handle.h"
+#include "filter/format_classes.h"
 #include "filter/position_math.h"
-#include "filter/zant_common.h"
 #include "zntcallback.h"
 
 #include <atomic>

@@ -1,9 +1,9 @@
 // Short and hostile format blocks: every reader stays inside cbFormat. Each block ends at a
 // no-access page, so a read one byte too far faults instead of passing.
+#include "filter/format_classes.h"
 #include "filter/media_type_compare.h"
 #include "filter/position_math.h"
 #include "filter/video_format.h"
-#include "filter/zant_common.h"
 #include "tests/filter/formats_video_block.h"
 #include "tests/harness/case_name.h"
 #include "harness/guarded_format.h"

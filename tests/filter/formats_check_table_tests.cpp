@@ -1,6 +1,6 @@
 // Which media types the format check admits, for the filter's own mask and for the other classes.
 // Every block sits at the end of a guarded page, so a read past cbFormat faults.
-#include "filter/zant_common.h"
+#include "filter/format_classes.h"
 #include "include/zntguids.h"
 #include "tests/filter/formats_video_block.h"
 #include "tests/harness/case_name.h"

@@ -1,5 +1,6 @@
-// CZANTCommon: the utility operations the filter shares with its sibling filters. They use no member
-// data; any thread may call them.
+// The video format classes (VIDFMT_*) and the check of a media type against a mask of them, held by
+// CZANTCommon, the utility class the filter shares with its sibling filters (the downstream rebuild
+// is its other operation). They use no member data; any thread may call them.
 #pragma once
 
 #include <dshow.h>

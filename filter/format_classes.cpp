@@ -1,4 +1,4 @@
-#include "filter/zant_common.h"
+#include "filter/format_classes.h"
 
 #include "automation/downstream_reconnection.h"
 #include "baseclasses/hresult.h"
