@@ -2,6 +2,7 @@
 
 #include "demo/error_text.h"
 #include "demo/utf8.h"
+#include "harness/module_path.h"
 #include "zntcallback.h"
 
 namespace
@@ -21,14 +22,8 @@ Fn ExportOf(HMODULE hModule, const char *pName)
 std::string FileOf(IUnknown *pObject)
 {
     const void *pMethods = *reinterpret_cast<void *const *>(pObject);
-    HMODULE hModule = nullptr;
-    wchar_t path[MAX_PATH] = L"";
-    if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
-                                GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                            static_cast<LPCWSTR>(pMethods), &hModule) ||
-        GetModuleFileNameW(hModule, path, MAX_PATH) == 0)
-        return "";
-    return Utf8FromWide(path);
+    wchar_t path[MAX_PATH];
+    return ModulePathAt(pMethods, path) ? Utf8FromWide(path) : "";
 }
 
 // The module's path beside this program.

@@ -1,5 +1,7 @@
 #include "harness/fault_report.h"
 
+#include "harness/module_path.h"
+
 #include <cstdio>
 #include <cwchar>
 
@@ -12,12 +14,8 @@ FaultReport g_report{"", "", false, 1};
 void ModuleNameAt(const void *pAddress, char (&name)[MAX_PATH])
 {
     name[0] = '\0';
-    HMODULE hModule = nullptr;
-    wchar_t path[MAX_PATH] = L"";
-    if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
-                                GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                            static_cast<LPCWSTR>(pAddress), &hModule) ||
-        GetModuleFileNameW(hModule, path, MAX_PATH) == 0)
+    wchar_t path[MAX_PATH];
+    if (!ModulePathAt(pAddress, path))
         return;
     const wchar_t *pName = std::wcsrchr(path, L'\\');
     pName = pName != nullptr ? pName + 1 : path;
