@@ -1,5 +1,7 @@
 #include "bench/bench_callbacks.h"
 
+#include "bench/bench_source.h"
+#include "bench/reference_figures.h"
 #include "filter/video_format.h"
 
 #include <algorithm>
@@ -37,11 +39,44 @@ CBenchUserCallback::CBenchUserCallback(HRESULT hrVerdict, TouchMode touch)
 {
 }
 
+HRESULT CBenchUserCallback::RecordDelays(size_t cCalls)
+{
+    try
+    {
+        m_delays.assign(cCalls, 0);
+    }
+    catch (const std::bad_alloc &)
+    {
+        return E_OUTOFMEMORY;
+    }
+    m_cDelays = 0;
+    return S_OK;
+}
+
+std::vector<LONGLONG> CBenchUserCallback::Delays() const
+{
+    const size_t count = std::min(m_cDelays.load(std::memory_order_acquire), m_delays.size());
+    return std::vector<LONGLONG>(m_delays.begin(), m_delays.begin() + static_cast<ptrdiff_t>(count));
+}
+
 STDMETHODIMP CBenchUserCallback::ReceiveProc(LONG pData, LONG, LONG, LONG, LONG lSize, LONG bTopDown)
 {
+    // The timer only when asked for: the floors' callback reads none either.
+    const bool bTimed = !m_delays.empty() || m_llWorkTicks > 0;
+    const LONGLONG llEntry = bTimed ? TimerTicks() : 0;
     const auto *pixels = reinterpret_cast<const BYTE *>(static_cast<uintptr_t>(static_cast<uint32_t>(pData)));
-    m_dwChecksum.fetch_add(TouchFrame(pixels, lSize > 0 ? static_cast<size_t>(lSize) : 0, m_touch),
-                           std::memory_order_relaxed);
+    const size_t cb = lSize > 0 ? static_cast<size_t>(lSize) : 0;
+    const size_t iDelay = m_cDelays.load(std::memory_order_relaxed);
+    const LONGLONG llStamp = iDelay < m_delays.size() ? StampOf(pixels, cb) : 0;
+    if (llStamp != 0)
+    {
+        m_delays[iDelay] = llEntry - llStamp;
+        m_cDelays.store(iDelay + 1, std::memory_order_release);
+    }
+    m_dwChecksum.fetch_add(TouchFrame(pixels, cb, m_touch), std::memory_order_relaxed);
+    while (bTimed && TimerTicks() - llEntry < m_llWorkTicks)
+    {
+    }
     m_dwThreadId = GetCurrentThreadId();
     m_bTopDown = bTopDown;
     ++m_cCalls;

@@ -38,9 +38,21 @@ public:
     DWORD LastThreadId() const { return m_dwThreadId.load(); }
     LONG LastTopDown() const { return m_bTopDown.load(); }
 
+    // Set before the stream: each call also spins this many QueryPerformanceCounter ticks, as a
+    // client's own processing would take.
+    void SetWork(LONGLONG llWorkTicks) { m_llWorkTicks = llWorkTicks; }
+    // Set before the stream: each of the next cCalls calls with a stamped picture (bench_source.h)
+    // records its entry tick less the stamp, the delay since the sample reached the filter.
+    HRESULT RecordDelays(size_t cCalls);
+    // The delays recorded, once the calls are over.
+    std::vector<LONGLONG> Delays() const;
+
 private:
     const HRESULT m_hrVerdict;
     const TouchMode m_touch;
+    LONGLONG m_llWorkTicks = 0;
+    std::vector<LONGLONG> m_delays;   // sized up front: recording allocates nothing
+    std::atomic<size_t> m_cDelays{0};
     std::atomic<LONG> m_cCalls{0};
     std::atomic<DWORD> m_dwThreadId{0};
     std::atomic<LONG> m_bTopDown{0};

@@ -117,6 +117,17 @@ OptionResult ParseOption(std::string_view name, std::string_view value, BenchOpt
         return Checked(ParseList(value, &pOptions->formats, ParseFormat));
     if (name == "--configs")
         return Checked(ParseList(value, &pOptions->configs, ParseConfig));
+    if (name == "--csv")
+    {
+        pOptions->csvDir = value;
+        return Checked(!value.empty());
+    }
+    if (name == "--stream-frames")
+        return Checked(ToNumber(value, 1, 100000, &pOptions->cStreamFrames));
+    if (name == "--stream-work")
+        return Checked(ParseList(value, &pOptions->streamWorkUs, [](std::string_view item, long *pUs) {
+            return ToNumber(item, 0, 1000000, pUs);
+        }));
     return OptionResult::Unknown;
 }
 }   // namespace
@@ -140,6 +151,8 @@ const char *BenchUsage()
     return "usage: zntbench [--frames N] [--repeats N] [--warmup N] [--buffers N] [--fill 0|1]\n"
            "                [--touch none|lines|all] [--grabber-cb sample|buffer] [--memory-frames N]\n"
            "                [--formats WxHxBITS,...] [--configs NAME,...]\n"
+           "       zntbench --scale [--repeats N] [--warmup N] [--stream-frames N] [--stream-work US,...]\n"
+           "                [--csv DIR]\n"
            "  Streams N timed frames (default 200, after 10 untimed ones) through each configuration in\n"
            "  Wine's filter graph, R runs of each (default 11) taken in turn, and prints the median and\n"
            "  the fastest cost per frame, each product path's ratio to its floor beside its target, and\n"
@@ -150,7 +163,13 @@ const char *BenchUsage()
            "           repeat (default: these); for reference null, grabber, filter\n"
            "  --touch: what both callbacks read of each picture (default lines: one byte per 64)\n"
            "  --fill:  whether the source copies a prepared picture into each sample (default 1; the\n"
-           "           copy is outside the timed part)\n";
+           "           copy is outside the timed part)\n"
+           "  --scale: each product path beside its floor at 320x240 to 3840x2160 in 32 and 24 bits (200\n"
+           "           frames per run at 640x480, as many bytes at the other sizes: 20 to 400 frames), then\n"
+           "           1 to 16 paced 640x480 streams with posted callbacks, on one owner thread and on one\n"
+           "           each, for each callback work in microseconds (--stream-work, default 0,5000,40000)\n"
+           "           with --stream-frames counted frames per graph (default 100)\n"
+           "  --csv:   where --scale writes scale-size.csv and scale-streams.csv\n";
 }
 
 bool ParseBenchOptions(int argc, char **argv, BenchOptions *pOptions, std::string *pError)
@@ -158,6 +177,11 @@ bool ParseBenchOptions(int argc, char **argv, BenchOptions *pOptions, std::strin
     for (int i = 1; i < argc; ++i)
     {
         const std::string_view name = argv[i];
+        if (name == "--scale")
+        {
+            pOptions->bScale = true;
+            continue;
+        }
         const std::string_view value = i + 1 < argc ? argv[++i] : "";
         const OptionResult result = ParseOption(name, value, pOptions);
         if (result == OptionResult::Unknown)

@@ -22,6 +22,11 @@ struct BenchOptions
                                      BenchConfig::FloorReverseCopy, BenchConfig::FilterDirect,
                                      BenchConfig::FilterPosted,     BenchConfig::FilterRepeatOpposite};
     BenchSettings settings;
+    // --scale: the size and stream scales (scale.h) in place of the tables of the formats above.
+    bool bScale = false;
+    std::string csvDir;   // where --scale writes its CSV files; empty: none
+    long cStreamFrames = 100;   // counted per graph in the stream scale
+    std::vector<long> streamWorkUs{0, 5000, 40000};   // the callback works the stream scale is run with
 };
 
 // False (with a reason in *pError) for an unknown option or a value out of range.

@@ -68,19 +68,6 @@ struct CBenchGraph::Parts
 
 namespace
 {
-HRESULT CreateSampleGrabber(const CMediaType &mt, const BenchSettings &settings, ISampleGrabberCB *pCallback,
-                            ComPtr<IBaseFilter> *pFilter)
-{
-    RETURN_IF_FAILED(CoCreateInstance(CLSID_SampleGrabber, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
-                                      pFilter->PutVoid()));
-    ComPtr<ISampleGrabber> grabber;
-    RETURN_IF_FAILED((*pFilter)->QueryInterface(IID_ISampleGrabber, grabber.PutVoid()));
-    RETURN_IF_FAILED(grabber->SetMediaType(const_cast<CMediaType *>(&mt)));
-    RETURN_IF_FAILED(grabber->SetOneShot(FALSE));
-    RETURN_IF_FAILED(grabber->SetBufferSamples(FALSE));
-    return grabber->SetCallback(pCallback, settings.bGrabberBufferCB ? 1 : 0);
-}
-
 GrabberWork WorkOf(BenchConfig config)
 {
     switch (config)
@@ -109,6 +96,34 @@ bool SharesAllocator(CBenchSource *pSource, IBaseFilter *pRenderer)
     return pPin != nullptr && allocator.Get() == pPin->PeekAllocator();
 }
 }   // namespace
+
+HRESULT CreateSampleGrabber(const CMediaType &mt, const BenchSettings &settings, ISampleGrabberCB *pCallback,
+                            ComPtr<IBaseFilter> *pFilter)
+{
+    RETURN_IF_FAILED(CoCreateInstance(CLSID_SampleGrabber, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+                                      pFilter->PutVoid()));
+    ComPtr<ISampleGrabber> grabber;
+    RETURN_IF_FAILED((*pFilter)->QueryInterface(IID_ISampleGrabber, grabber.PutVoid()));
+    RETURN_IF_FAILED(grabber->SetMediaType(const_cast<CMediaType *>(&mt)));
+    RETURN_IF_FAILED(grabber->SetOneShot(FALSE));
+    RETURN_IF_FAILED(grabber->SetBufferSamples(FALSE));
+    return grabber->SetCallback(pCallback, settings.bGrabberBufferCB ? 1 : 0);
+}
+
+HRESULT CreateNullRenderer(ComPtr<IBaseFilter> *pFilter)
+{
+    return CoCreateInstance(CLSID_NullRenderer, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+                            pFilter->PutVoid());
+}
+
+HRESULT ChainWithoutClock(TestGraph &graph, const std::vector<IBaseFilter *> &chain)
+{
+    RETURN_IF_FAILED(graph.Chain(chain));
+    // No reference clock: untimed samples are rendered as they come, never waited for.
+    ComPtr<IMediaFilter> graphFilter;
+    RETURN_IF_FAILED(graph.Builder()->QueryInterface(IID_IMediaFilter, graphFilter.PutVoid()));
+    return graphFilter->SetSyncSource(nullptr);
+}
 
 CBenchGraph::CBenchGraph(BenchConfig config, const CMediaType &mt, const BenchSettings &settings,
                          CRoundTrip *pTrip)
@@ -151,8 +166,7 @@ HRESULT CBenchGraph::Build(const CMediaType &mt, CRoundTrip *pTrip)
     g.source = new (std::nothrow) CBenchSource(mt, m_settings.cBuffers, &hr);
     RETURN_HR_IF(E_OUTOFMEMORY, !g.source);
     RETURN_IF_FAILED(hr);
-    RETURN_IF_FAILED(CoCreateInstance(CLSID_NullRenderer, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
-                                      g.renderer.PutVoid()));
+    RETURN_IF_FAILED(CreateNullRenderer(&g.renderer));
     switch (m_config)
     {
     case BenchConfig::NullRenderer:
@@ -185,11 +199,7 @@ HRESULT CBenchGraph::Build(const CMediaType &mt, CRoundTrip *pTrip)
     if (g.middle)
         chain.push_back(g.middle.Get());
     chain.push_back(g.renderer.Get());
-    RETURN_IF_FAILED(g.graph.Chain(chain));
-    // No reference clock: untimed samples are rendered as they come, never waited for.
-    ComPtr<IMediaFilter> graphFilter;
-    RETURN_IF_FAILED(g.graph.Builder()->QueryInterface(IID_IMediaFilter, graphFilter.PutVoid()));
-    return graphFilter->SetSyncSource(nullptr);
+    return ChainWithoutClock(g.graph, chain);
 }
 
 HRESULT CBenchGraph::Stream(long cFrames, RunFigures *pFigures)

@@ -4,14 +4,17 @@
 // owner thread of the posted callbacks and the far end of the floor's round trips.
 #pragma once
 
+#include "baseclasses/comptr.h"
 #include "baseclasses/mediatype.h"
 #include "bench/bench_callbacks.h"
 #include "bench/round_trip.h"
 
 #include <memory>
 #include <string>
+#include <vector>
 
 class CBenchSource;
+class TestGraph;
 
 enum class BenchConfig
 {
@@ -101,3 +104,11 @@ private:
     HRESULT m_hrInstall = S_OK;   // of the last install on the streaming thread
     LONG m_bOppositeTopDown = 0;
 };
+
+// The stock Sample Grabber for frames of type mt, calling pCallback (SampleCB, or BufferCB as the
+// settings say) for each.
+HRESULT CreateSampleGrabber(const CMediaType &mt, const BenchSettings &settings, ISampleGrabberCB *pCallback,
+                            ComPtr<IBaseFilter> *pFilter);
+HRESULT CreateNullRenderer(ComPtr<IBaseFilter> *pFilter);
+// Adds and connects the filters in a chain and takes the graph's reference clock away.
+HRESULT ChainWithoutClock(TestGraph &graph, const std::vector<IBaseFilter *> &chain);

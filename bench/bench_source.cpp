@@ -1,6 +1,7 @@
 #include "bench/bench_source.h"
 
 #include "bench/allocation_count.h"
+#include "bench/reference_figures.h"
 #include "filter/video_format.h"
 
 #include <algorithm>
@@ -18,13 +19,21 @@ DWORD ImageBytesOf(const CMediaType &mt)
     return pvi != nullptr ? pvi->bmiHeader.biSizeImage : 0;
 }
 
-LONGLONG Now()
+void WaitUntil(LONGLONG llDue)
 {
-    LARGE_INTEGER t;
-    QueryPerformanceCounter(&t);
-    return t.QuadPart;
+    const LONGLONG llLeft = llDue - TimerTicks();
+    if (llLeft > 0)
+        Sleep(static_cast<DWORD>(static_cast<double>(llLeft) * MicrosPerTick() / 1000));
 }
 }   // namespace
+
+LONGLONG StampOf(const BYTE *pData, size_t cb)
+{
+    LONGLONG llStamp = 0;
+    if (pData != nullptr && cb >= sizeof(llStamp))
+        std::memcpy(&llStamp, pData, sizeof(llStamp));
+    return llStamp;
+}
 
 CBenchSourcePin::CBenchSourcePin(CBenchSource *pSource, CCritSec *pLock, HRESULT *phr)
     : CBaseOutputPin("Bench source pin", pSource, pLock, phr, L"Out"), m_pSource(pSource)
@@ -97,15 +106,15 @@ CBasePin *CBenchSource::GetPin(int n)
     return n == 0 ? m_pPin.get() : nullptr;
 }
 
-HRESULT CBenchSource::DeliverOne(bool bFill, const CMediaType *pmtAttached, long iFrame, LONGLONG *pllStart,
-                                 LONGLONG *pllEnd)
+HRESULT CBenchSource::DeliverOne(const StreamPlan &plan, const CMediaType *pmtAttached, long iFrame,
+                                 LONGLONG *pllStart, LONGLONG *pllEnd)
 {
     ComPtr<IMediaSample> sample;
     RETURN_IF_FAILED(m_pPin->GetDeliveryBuffer(sample.Put(), nullptr, nullptr, 0));
     BYTE *pBuffer = nullptr;
     RETURN_IF_FAILED(sample->GetPointer(&pBuffer));
     RETURN_HR_IF(VFW_E_BUFFER_OVERFLOW, sample->GetSize() < static_cast<long>(m_cbImage));
-    if (bFill)
+    if (plan.bFill)
         std::memcpy(pBuffer, m_pictures[iFrame % m_pictures.size()].data(), m_cbImage);
     RETURN_IF_FAILED(sample->SetActualDataLength(static_cast<long>(m_cbImage)));
     // Untimed: the renderer shows each sample at once instead of waiting for a clock.
@@ -113,9 +122,16 @@ HRESULT CBenchSource::DeliverOne(bool bFill, const CMediaType *pmtAttached, long
     RETURN_IF_FAILED(sample->SetSyncPoint(TRUE));
     if (pmtAttached != nullptr)
         RETURN_IF_FAILED(sample->SetMediaType(const_cast<CMediaType *>(pmtAttached)));
-    *pllStart = Now();
+    if (plan.llIntervalTicks > 0)
+        WaitUntil(plan.llFirstDue + iFrame * plan.llIntervalTicks);
+    *pllStart = TimerTicks();
+    if (plan.bStamp && m_cbImage >= sizeof(*pllStart))
+    {
+        const LONGLONG llStamp = iFrame < plan.cWarmup ? 0 : *pllStart;
+        std::memcpy(pBuffer, &llStamp, sizeof(llStamp));
+    }
     const HRESULT hr = m_pPin->Deliver(sample.Get());
-    *pllEnd = Now();
+    *pllEnd = TimerTicks();
     return hr;
 }
 
@@ -134,15 +150,24 @@ StreamTiming CBenchSource::Stream(const StreamPlan &plan)
             timing.cbPrivateBefore = PrivateBytes();
             timing.cAllocations = -AllocationCount();
         }
+        if (plan.bSkipLate && plan.llIntervalTicks > 0 &&
+            TimerTicks() >= plan.llFirstDue + (i + 1) * plan.llIntervalTicks)
+        {
+            if (i >= plan.cWarmup)
+                ++timing.cSkipped;
+            continue;
+        }
         LONGLONG llStart = 0;
         LONGLONG llEnd = 0;
         const CMediaType *pmtAttached = plan.bOppositeRows && i == 0 ? &m_mtOpposite : nullptr;
-        const HRESULT hr = DeliverOne(plan.bFill, pmtAttached, i, &llStart, &llEnd);
+        const HRESULT hr = DeliverOne(plan, pmtAttached, i, &llStart, &llEnd);
         if (FAILED(hr))
         {
             timing.hr = hr;
             break;
         }
+        if (plan.onDelivered)
+            plan.onDelivered(i, llStart, llEnd);
         if (i < plan.cWarmup)
             continue;
         if (timing.cTimed++ == 0)

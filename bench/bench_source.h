@@ -19,7 +19,23 @@ struct StreamPlan
     bool bOppositeRows = false;
     std::function<void()> onStart;   // on the streaming thread, before the first frame
     std::function<void()> onEnd;     // on the streaming thread, after end of stream
+    // Paced: frame i is due at llFirstDue + i * llIntervalTicks (QueryPerformanceCounter ticks) and
+    // waited for with Sleep; 0 delivers each frame as soon as the last one returned.
+    LONGLONG llFirstDue = 0;
+    LONGLONG llIntervalTicks = 0;
+    // Paced only: a frame whose successor is already due when the last Deliver returns is skipped,
+    // as a live source that has no buffer left loses it.
+    bool bSkipLate = false;
+    // The first 8 bytes of each timed picture carry the tick read just before its Deliver: when the
+    // sample reached the filter downstream, for a callback to tell its delay. Warm-up ones carry 0.
+    bool bStamp = false;
+    // After each Deliver that did not fail, on the streaming thread: the frame's index (the warm-up
+    // frames first) and the ticks before and after Deliver.
+    std::function<void(long iFrame, LONGLONG llStart, LONGLONG llEnd)> onDelivered;
 };
+
+// The tick a stamped picture carries; 0 for a warm-up picture or a buffer too small to carry one.
+LONGLONG StampOf(const BYTE *pData, size_t cb);
 
 struct StreamTiming
 {
@@ -27,6 +43,7 @@ struct StreamTiming
     LONGLONG llDeliverTicks = 0;     // QueryPerformanceCounter ticks inside Deliver, timed frames
     LONGLONG llWallTicks = 0;        // from the first timed Deliver to the return of the last
     long cTimed = 0;                 // timed frames delivered
+    long cSkipped = 0;               // timed frames skipped as late (StreamPlan::bSkipLate)
     LONGLONG cAllocations = 0;       // by the program's own code (allocation_count.h), timed frames
     SIZE_T cbPrivateBefore = 0;      // private bytes before the first timed frame
     SIZE_T cbPrivateAfter = 0;       // and after the last
@@ -65,7 +82,7 @@ public:
 
 private:
     // pmtAttached: a type the sample carries, or null.
-    HRESULT DeliverOne(bool bFill, const CMediaType *pmtAttached, long iFrame, LONGLONG *pllStart,
+    HRESULT DeliverOne(const StreamPlan &plan, const CMediaType *pmtAttached, long iFrame, LONGLONG *pllStart,
                        LONGLONG *pllEnd);
 
     CCritSec m_csFilter;   // the filter and pin lock

@@ -5,7 +5,9 @@
 // printed beside the ratios, never enforced.
 #include "bench/allocation_count.h"
 #include "bench/bench_options.h"
+#include "bench/config_runs.h"
 #include "bench/reference_figures.h"
+#include "bench/scale.h"
 #include "harness/video_type.h"
 
 #include <algorithm>
@@ -17,17 +19,6 @@
 namespace
 {
 constexpr long kKernelCallRounds = 2000;
-
-struct ConfigRuns
-{
-    BenchConfig config;
-    HRESULT hr = S_OK;             // the first failure: building or a run
-    std::string notes;             // the first run's that had any
-    std::vector<double> us;        // per run, inside Deliver per frame
-    std::vector<double> wall;
-    LONGLONG cAllocations = 0;     // over all timed frames
-    LONGLONG cFrames = 0;
-};
 
 struct RatioRow
 {
@@ -42,11 +33,6 @@ std::string FormatName(const BenchFormat &format)
     char text[64];
     std::snprintf(text, sizeof(text), "%ldx%ld RGB%d", format.width, format.height, format.bits);
     return text;
-}
-
-double Minimum(const std::vector<double> &values)
-{
-    return values.empty() ? 0 : *std::min_element(values.begin(), values.end());
 }
 
 void PrintHeader(const BenchOptions &options, bool bCounting)
@@ -67,6 +53,14 @@ void PrintHeader(const BenchOptions &options, bool bCounting)
                 bCounting ? "" : " (not counted: no allocator import found)");
     std::printf("%-16s %-32s %9s %9s %9s %9s  %s\n", "format", "configuration", "median", "fastest", "wall",
                 "allocs/f", "notes");
+}
+
+void PrintScaleHeader()
+{
+    std::printf("ZNTCalBk2 benchmark, scale\n");
+    std::printf("  timer: QueryPerformanceCounter, %.3f us per tick, %.3f us per pair of readings\n",
+                MicrosPerTick(), MeasureTimerMicros());
+    std::printf("  one kernel call (SetEvent): %.1f us\n\n", MeasureKernelCallMicros(kKernelCallRounds));
 }
 
 void PrintMemcpy(const std::string &format, DWORD cbImage, long cRepeats, MemcpyCache cache)
@@ -98,50 +92,13 @@ void PrintRuns(const std::string &format, const ConfigRuns &runs)
                 Minimum(runs.us), Median(runs.wall), allocs, runs.notes.c_str());
 }
 
-// Each run of every configuration in turn, so that a slow moment of the machine falls on all of them,
-// each in a graph of its own: where the buffers land in memory changes a copy's speed, and it should
-// vary from run to run, not stay with one configuration.
-void StreamInTurn(const BenchSettings &settings, const CMediaType &mt, CRoundTrip *pTrip,
-                  std::vector<ConfigRuns> &all)
-{
-    for (long r = 0; r < settings.cRepeats; ++r)
-    {
-        for (ConfigRuns &runs : all)
-        {
-            if (FAILED(runs.hr))
-                continue;
-            CBenchGraph graph(runs.config, mt, settings, pTrip);
-            RunFigures figures;
-            runs.hr = graph.Stream(settings.cFrames, &figures);
-            if (FAILED(runs.hr))
-                continue;
-            if (runs.notes.empty())
-                runs.notes = graph.Notes();
-            runs.us.push_back(figures.usPerFrame);
-            runs.wall.push_back(figures.usWallPerFrame);
-            runs.cAllocations += figures.cAllocations;
-            runs.cFrames += figures.cFrames;
-        }
-    }
-}
-
-const ConfigRuns *Find(const std::vector<ConfigRuns> &all, BenchConfig config)
-{
-    for (const ConfigRuns &runs : all)
-    {
-        if (runs.config == config && SUCCEEDED(runs.hr) && !runs.us.empty())
-            return &runs;
-    }
-    return nullptr;
-}
-
 void CollectRatios(const std::string &format, const std::vector<ConfigRuns> &all,
                    std::vector<RatioRow> *pRatios)
 {
     for (const BenchComparison &comparison : kBenchComparisons)
     {
-        const ConfigRuns *pPath = Find(all, comparison.path);
-        const ConfigRuns *pFloor = Find(all, comparison.floor);
+        const ConfigRuns *pPath = FindRuns(all, comparison.path);
+        const ConfigRuns *pFloor = FindRuns(all, comparison.floor);
         if (pPath == nullptr || pFloor == nullptr || Median(pFloor->us) <= 0 || Minimum(pFloor->us) <= 0)
             continue;
         pRatios->push_back({format, &comparison, Median(pPath->us) / Median(pFloor->us),
@@ -209,13 +166,7 @@ bool RunFormat(const BenchOptions &options, const BenchFormat &format, bool bFir
     PrintMemcpy(name, VideoImageBytes(shape), options.settings.cRepeats, MemcpyCache::Hot);
     PrintMemcpy(name, VideoImageBytes(shape), options.settings.cRepeats, MemcpyCache::Cold);
 
-    std::vector<ConfigRuns> all;
-    for (BenchConfig config : options.configs)
-    {
-        ConfigRuns runs;
-        runs.config = config;
-        all.push_back(runs);
-    }
+    std::vector<ConfigRuns> all = RunsOf(options.configs);
     StreamInTurn(options.settings, mt, pTrip, all);
     bool ok = true;
     for (const ConfigRuns &runs : all)
@@ -248,9 +199,18 @@ int main(int argc, char **argv)
     }
     const bool bCounting = CountAllocations();
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    PrintHeader(options, bCounting);
     bool ok = true;
+    if (options.bScale)
     {
+        PrintScaleHeader();
+        const std::string dir = options.csvDir.empty() ? std::string() : options.csvDir + "/";
+        CRoundTrip trip;
+        ok = RunSizeScale(options, &trip, dir.empty() ? dir : dir + "scale-size.csv");
+        ok = RunStreamScale(options, dir.empty() ? dir : dir + "scale-streams.csv") && ok;
+    }
+    else
+    {
+        PrintHeader(options, bCounting);
         CRoundTrip trip;   // on this thread, which pumps while the graphs stream
         std::vector<RatioRow> ratios;
         for (size_t i = 0; i < options.formats.size(); ++i)

@@ -13,13 +13,6 @@ namespace
 constexpr size_t kBytesPerRound = 64u << 20;
 constexpr size_t kColdBytes = 128u << 20;   // several times any last level cache here
 std::atomic<unsigned> g_copySink{0};
-
-LONGLONG Now()
-{
-    LARGE_INTEGER t;
-    QueryPerformanceCounter(&t);
-    return t.QuadPart;
-}
 }   // namespace
 
 double Median(std::vector<double> values)
@@ -29,6 +22,13 @@ double Median(std::vector<double> values)
     std::sort(values.begin(), values.end());
     const size_t mid = values.size() / 2;
     return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
+}
+
+LONGLONG TimerTicks()
+{
+    LARGE_INTEGER t;
+    QueryPerformanceCounter(&t);
+    return t.QuadPart;
 }
 
 double MicrosPerTick()
@@ -65,7 +65,7 @@ double MeasureMemcpyMicros(size_t cb, long cRepeats, MemcpyCache cache)
     std::vector<double> rounds;
     for (long r = 0; r < cRepeats; ++r)
     {
-        const LONGLONG start = Now();
+        const LONGLONG start = TimerTicks();
         for (size_t i = 0; i < copies; ++i)
         {
             std::vector<BYTE> &source = sources[i % pairs];
@@ -75,7 +75,8 @@ double MeasureMemcpyMicros(size_t cb, long cRepeats, MemcpyCache cache)
             // A read of each copy keeps it from being elided.
             g_copySink.fetch_add(target[i % cb], std::memory_order_relaxed);
         }
-        rounds.push_back(static_cast<double>(Now() - start) * MicrosPerTick() / static_cast<double>(copies));
+        rounds.push_back(static_cast<double>(TimerTicks() - start) * MicrosPerTick() /
+                         static_cast<double>(copies));
     }
     return Median(rounds);
 }
@@ -85,18 +86,18 @@ double MeasureKernelCallMicros(long cRounds)
     CAMEvent event(TRUE);
     if (!event)
         return -1;
-    const LONGLONG start = Now();
+    const LONGLONG start = TimerTicks();
     for (long i = 0; i < cRounds; ++i)
         event.Set();
-    return static_cast<double>(Now() - start) * MicrosPerTick() / cRounds;
+    return static_cast<double>(TimerTicks() - start) * MicrosPerTick() / cRounds;
 }
 
 double MeasureTimerMicros()
 {
     constexpr long kReadings = 100000;
-    const LONGLONG start = Now();
+    const LONGLONG start = TimerTicks();
     LONGLONG last = start;
     for (long i = 0; i < kReadings; ++i)
-        last = Now();
+        last = TimerTicks();
     return static_cast<double>(last - start) * MicrosPerTick() / kReadings * 2;
 }

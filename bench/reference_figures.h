@@ -23,5 +23,7 @@ double MeasureKernelCallMicros(long cRounds);
 double MeasureTimerMicros();
 // Microseconds per QueryPerformanceCounter tick.
 double MicrosPerTick();
+// QueryPerformanceCounter now, in its ticks.
+LONGLONG TimerTicks();
 // The middle value (the mean of the two middle ones for an even count); 0 for none.
 double Median(std::vector<double> values);
