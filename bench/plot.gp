@@ -2,9 +2,11 @@
 #   gnuplot -e "sizes='scale-size.csv'; streams='scale-streams.csv'; outdir='docs'; machine='...'" plot.gp
 set datafile separator ","
 set datafile columnheaders
-set terminal pngcairo size 1400,640 font "DejaVu Sans,11" linewidth 1.5
+# Plain text: the machine's name may hold the enhanced mode's marks (~, ^, _).
+set terminal pngcairo noenhanced size 1400,700 font "DejaVu Sans,11" linewidth 1.5
 set grid lc rgb "#dddddd"
 set key outside below horizontal Left reverse samplen 3 width 2
+set bmargin 10
 
 # Frame size: the cost per megabyte of each product path, beside memcpy, and each path over its floor.
 set output outdir."/bench-size.png"
@@ -14,7 +16,7 @@ only(b, v) = column("bits") == b ? v : NaN
 perMb(c) = column(c) * 1e6 / column("bytes")
 ratio(p, f) = column(f) > 0 ? column(p) / column(f) : NaN
 set logscale x
-set xlabel "frame size, MB (10^6 bytes)"
+set xlabel "frame size, MB (million bytes)"
 set xtics (0.25, 0.5, 1, 2, 4, 8, 16, 32)
 set logscale y
 set ylabel "us per MB of frame (median run)"
@@ -29,7 +31,7 @@ plot sizes using (mb(0)):(only(32, perMb("direct_us"))) with linespoints lc 1 pt
      "" using (mb(0)):(only(32, perMb("memcpy_cold_us"))) with lines lc rgb "#888888" dt 3 title "memcpy, cold"
 unset logscale y
 set ylabel "path over its floor (median runs)"
-set yrange [0.5:2]
+set yrange [0.5:1.5]
 set title "Each path over its floor (grabber + copy; + trip; + reversal)"
 plot sizes using (mb(0)):(only(32, ratio("direct_us", "floor-copy_us"))) with linespoints lc 1 pt 7 title "direct, RGB32", \
      "" using (mb(0)):(only(24, ratio("direct_us", "floor-copy_us"))) with linespoints lc 1 dt 2 pt 6 title "direct, RGB24", \

@@ -127,7 +127,7 @@ void PrintCostPerMegabyte(const std::vector<SizeRow> &rows)
     std::printf("Cost per megabyte (us per 10^6 bytes of frame, median runs); spread: the highest over the "
                 "lowest, less one, from %ldx%ld up\n",
                 kSizes[kFirstComparedSize][0], kSizes[kFirstComparedSize][1]);
-    std::printf("  %-30s %-5s", "path", "bits");
+    std::printf("  %-34s %-5s", "path", "bits");
     for (const auto &size : kSizes)
         std::printf(" %9s", (std::to_string(size[0]) + "x" + std::to_string(size[1])).c_str());
     std::printf(" %7s  %s\n", "spread", "target");
@@ -135,7 +135,7 @@ void PrintCostPerMegabyte(const std::vector<SizeRow> &rows)
     {
         for (int bits : kBits)
         {
-            std::printf("  %-30s RGB%-2d", InfoOf(config).description, bits);
+            std::printf("  %-34s RGB%-2d", InfoOf(config).description, bits);
             double lo = 0;
             double hi = 0;
             size_t iSize = 0;
