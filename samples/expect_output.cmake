@@ -1,0 +1,22 @@
+# Runs a sample and checks what it printed: exit code 0 and, in this order, one line matching each
+# expected pattern (each pattern is a whole line).
+#   cmake -DRUN=<emulator|program|arguments, |-separated> -DEXPECT=<pattern|pattern...> -P expect_output.cmake
+string(REPLACE "|" ";" run "${RUN}")
+string(REPLACE "|" ";" expected "${EXPECT}")
+execute_process(COMMAND ${run} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+string(REPLACE "\r" "" out "${out}")
+if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "exit code ${rc}, not 0\n${out}${err}")
+endif()
+set(rest "${out}")
+foreach(pattern IN LISTS expected)
+    string(REGEX MATCH "(^|\n)${pattern}\n" found "${rest}")
+    if(found STREQUAL "")
+        message(FATAL_ERROR "no line '${pattern}' (in this order) in what the sample printed:\n${out}")
+    endif()
+    string(FIND "${rest}" "${found}" at)
+    string(LENGTH "${found}" length)
+    math(EXPR after "${at} + ${length} - 1")
+    string(SUBSTRING "${rest}" ${after} -1 rest)
+endforeach()
+message(STATUS "${out}")
