@@ -13,7 +13,7 @@ namespace ZNTCallbackSample
     // Called on the thread that set ReceiveProcObj (the STA main thread, which pumps messages below),
     // so the counts need no lock.
     [ComVisible(true)]
-    class FrameCounter : IZNTUserCallback
+    public class FrameCounter : IZNTUserCallback
     {
         public int Offered, Passed, Dropped, Repeated;
 
