@@ -4,7 +4,7 @@
   never the ones before. }
 unit DShowMin;
 
-{$mode delphi}
+{$IFDEF FPC}{$mode delphi}{$ENDIF}
 
 interface
 

@@ -5,7 +5,7 @@
   members are HResult functions with stdcall (not safecall) and are declared here by hand. }
 unit ZNTCallbackLib_TLB;
 
-{$mode delphi}
+{$IFDEF FPC}{$mode delphi}{$ENDIF}
 
 interface
 

@@ -3,14 +3,15 @@
   the third on) and repeats the last kept frame in place of every fifth (from the fifth on), then
   prints the counts, the position of the last frame and the filter's name and input width.
     sample_pascal <video file>          (the filter registered: regsvr32 ZNTCalBk2.dll)
-  Free Pascal: fpc -Mdelphi -Twin32 -Pi386 sample.pas (i386-win32 target). }
+  Free Pascal for i386-win32: fpc -Mdelphi sample.pas (on Linux the tests use a cross compiler);
+  written to build with Delphi's dcc32 as well, which nothing here checks. }
 program sample;
 
-{$mode delphi}
+{$IFDEF FPC}{$mode delphi}{$ENDIF}
 {$apptype console}
 
 uses
-  Windows, ActiveX, DShowMin, ZNTCallbackLib_TLB;
+  Windows, ActiveX, SysUtils, DShowMin, ZNTCallbackLib_TLB;
 
 type
   { Called on the thread that installed it (this program's main thread), so the counts need no
@@ -51,7 +52,7 @@ procedure Check(hr: HResult; const What: string);
 begin
   if Failed(hr) then
   begin
-    WriteLn(ErrOutput, What, ' failed: 0x', HexStr(LongWord(hr), 8));
+    WriteLn(ErrOutput, What, ' failed: 0x', IntToHex(hr, 8));
     Halt(1);
   end;
 end;
