@@ -50,7 +50,9 @@ if(IS_DIRECTORY "${SOURCE_DIR}/samples")
          "${SOURCE_DIR}/samples/README*")
     list(SORT samples)
     foreach(sample IN LISTS samples)
-        if(NOT sample MATCHES "/(build[^/]*|out|bin|obj|lib|backup|__history|\\.[^/]*)/")
+        # samples/check and samples/CMakeLists.txt are the project's own test wiring, not samples.
+        if(NOT sample MATCHES "/(build[^/]*|out|bin|obj|lib|backup|__history|\\.[^/]*)/"
+           AND NOT sample MATCHES "^samples/(check/|CMakeLists\\.txt$)")
             list(APPEND ZNT_PACKAGE_SAMPLES "${sample}")
             list(APPEND contents "${SOURCE_DIR}/${sample}" "${sample}")
         endif()
