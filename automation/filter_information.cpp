@@ -1,7 +1,9 @@
 #include "automation/filter_information.h"
 
 #include "baseclasses/comptr.h"
+#include "baseclasses/guarded_store.h"
 #include "baseclasses/hresult.h"
+#include "baseclasses/unique_handle.h"
 
 namespace
 {
@@ -68,13 +70,14 @@ STDMETHODIMP CFilterInformation::WriteToMemory(signed char *, LONG *)
     return E_NOTIMPL;
 }
 
+// The state and the pin names are written through GuardedStore: a caller's pointer into memory it
+// may not write gives E_FAIL, not a fault in the module.
 STDMETHODIMP CFilterInformation::get_FilterState(LONG *pVal)
 {
     RETURN_HR_IF(E_POINTER, pVal == nullptr);
     FILTER_STATE state = State_Stopped;
     RETURN_IF_FAILED(m_owner.GetFilterState(&state));
-    *pVal = state;
-    return S_OK;
+    return GuardedStore(pVal, state);
 }
 
 STDMETHODIMP CFilterInformation::get_InputPinsCount(LONG *pVal)
@@ -94,10 +97,8 @@ STDMETHODIMP CFilterInformation::get_OutputPinsCount(LONG *pVal)
 HRESULT CFilterInformation::PinName(LONG nPinIndex, PIN_DIRECTION direction, BSTR *pName)
 {
     RETURN_IF_FAILED(CheckPinIndex(nPinIndex));
-    // What would fault is checked instead: a result pointer or a pin that is not there is E_FAIL,
-    // the answer this member gives for a fault.
+    // A null result pointer and a missing pin would fault: they answer E_FAIL, as a fault does.
     RETURN_HR_IF(E_FAIL, pName == nullptr);
-    *pName = nullptr;
     IPin *pPin = m_owner.PinOf(direction);
     RETURN_HR_IF(E_FAIL, pPin == nullptr);
     PIN_INFO info{};
@@ -105,8 +106,12 @@ HRESULT CFilterInformation::PinName(LONG nPinIndex, PIN_DIRECTION direction, BST
     ComPtr<IBaseFilter> filter;
     filter.Attach(info.pFilter);   // QueryPinInfo handed us a reference
     info.achName[MAX_PIN_NAME - 1] = L'\0';
-    *pName = SysAllocString(info.achName);
-    RETURN_HR_IF(E_OUTOFMEMORY, *pName == nullptr);
+    // One store hands the name over (null when none could be made). Where the store faults, the
+    // caller gets nothing and the string is freed here.
+    UniqueBstr name(SysAllocString(info.achName));
+    RETURN_IF_FAILED(GuardedStore(pName, name.Get()));
+    RETURN_HR_IF(E_OUTOFMEMORY, name.Get() == nullptr);
+    name.Release();   // the caller's now
     return S_OK;
 }
 
