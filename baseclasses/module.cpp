@@ -14,19 +14,16 @@ HRESULT GetModulePathW(HMODULE hModule, WCHAR *pPath, DWORD cchPath)
     if (pPath == nullptr || cchPath == 0 || cchPath > kMaxModulePathChars)
         return E_INVALIDARG;
     pPath[0] = L'\0';
-    char narrow[kMaxModulePathChars];
-    const DWORD length = GetModuleFileNameA(hModule, narrow, cchPath);
+    const DWORD length = GetModuleFileNameW(hModule, pPath, cchPath);
     if (length == 0)
     {
         const DWORD error = GetLastError();
         return error != ERROR_SUCCESS ? HRESULT_FROM_WIN32(error) : E_FAIL;
     }
     if (length >= cchPath)
-        return HRESULT_FROM_WIN32(ERROR_INSUFFICIENT_BUFFER);
-    if (MultiByteToWideChar(CP_ACP, 0, narrow, -1, pPath, static_cast<int>(cchPath)) == 0)
     {
         pPath[0] = L'\0';
-        return HRESULT_FROM_WIN32(GetLastError());
+        return HRESULT_FROM_WIN32(ERROR_INSUFFICIENT_BUFFER);
     }
     return S_OK;
 }

@@ -11,9 +11,9 @@ extern HMODULE g_hModule;
 // The longest module path any caller reads (the type library registration's).
 constexpr DWORD kMaxModulePathChars = 520;
 
-// The module's file path as wide text, read as ANSI into cchPath characters (at most
-// kMaxModulePathChars) and converted with the ANSI code page. A path that does not fit is an error,
-// not a truncation (it would name another file).
+// The module's file path into cchPath wide characters (at most kMaxModulePathChars), read wide: a
+// folder the ANSI code page cannot spell keeps its name. A path that does not fit is an error, not a
+// truncation (it would name another file).
 HRESULT GetModulePathW(HMODULE hModule, WCHAR *pPath, DWORD cchPath);
 
 template <std::size_t N>

@@ -75,51 +75,86 @@ DISPID IdOf(IDispatch *pDispatch, const wchar_t *pName)
     return SUCCEEDED(hr) ? id : hr;
 }
 
-// A copy of the module at a path longer than MAX_PATH (a folder of five 60-character levels below
-// the temporary folder), removed again at the end.
-class LongPathModuleCopy
+// A copy of the module in a chain of new folders below the temporary folder, loaded from there;
+// removed again at the end.
+class ModuleCopy
 {
 public:
-    LongPathModuleCopy()
+    explicit ModuleCopy(const std::vector<std::wstring> &levels)
     {
         wchar_t temp[MAX_PATH];
         std::wstring folder(temp, GetTempPathW(MAX_PATH, temp));
-        folder += L"znt-long-path";
-        for (wchar_t level = L'a'; level < L'f'; ++level)
+        for (const std::wstring &level : levels)
         {
+            folder += (folder.back() == L'\\' ? L"" : L"\\") + level;
             m_folders.push_back(folder);
             CreateDirectoryW(folder.c_str(), nullptr);
-            folder += L"\\" + std::wstring(60, level);
         }
-        m_folders.push_back(folder);
-        CreateDirectoryW(folder.c_str(), nullptr);
         m_path = folder + L"\\ZNTCalBk2.dll";
         if (CopyFileW((ProgramDirectory() + L"ZNTCalBk2.dll").c_str(), m_path.c_str(), FALSE))
             m_module.Reset(LoadLibraryW(m_path.c_str()));
     }
-    ~LongPathModuleCopy()
+    ~ModuleCopy()
     {
         m_module.Reset();
         DeleteFileW(m_path.c_str());
         for (auto folder = m_folders.rbegin(); folder != m_folders.rend(); ++folder)
             RemoveDirectoryW(folder->c_str());
     }
-    LongPathModuleCopy(const LongPathModuleCopy &) = delete;
-    LongPathModuleCopy &operator=(const LongPathModuleCopy &) = delete;
+    ModuleCopy(const ModuleCopy &) = delete;
+    ModuleCopy &operator=(const ModuleCopy &) = delete;
 
+    bool Loaded() const { return static_cast<bool>(m_module); }
     const std::wstring &Path() const { return m_path; }
-    HRESULT RegisterServer() const
-    {
-        using RegisterFn = HRESULT(STDAPICALLTYPE *)();
-        FARPROC pfn = m_module ? GetProcAddress(m_module.Get(), "DllRegisterServer") : nullptr;
-        return pfn != nullptr ? reinterpret_cast<RegisterFn>(reinterpret_cast<void (*)()>(pfn))() : E_NOTIMPL;
-    }
+    HRESULT RegisterServer() const { return Call("DllRegisterServer"); }
+    HRESULT UnregisterServer() const { return Call("DllUnregisterServer"); }
 
 private:
+    HRESULT Call(const char *pExport) const
+    {
+        using ExportFn = HRESULT(STDAPICALLTYPE *)();
+        FARPROC pfn = m_module ? GetProcAddress(m_module.Get(), pExport) : nullptr;
+        return pfn != nullptr ? reinterpret_cast<ExportFn>(reinterpret_cast<void (*)()>(pfn))() : E_NOTIMPL;
+    }
+
     std::vector<std::wstring> m_folders;
     std::wstring m_path;
     UniqueModule m_module;
 };
+
+// Five 60-character levels: a path longer than MAX_PATH.
+std::vector<std::wstring> LongPathLevels()
+{
+    std::vector<std::wstring> levels{L"znt-long-path"};
+    for (wchar_t level = L'a'; level < L'f'; ++level)
+        levels.push_back(std::wstring(60, level));
+    return levels;
+}
+
+// Latin letters with CJK characters, which code page 1252 (and any single-byte one) cannot spell.
+const wchar_t kCjkFolder[] = L"znt-Bildfilter-\u6620\u50CF\u30D5\u30A3\u30EB\u30BF";
+
+bool AnsiCodePageSpells(const std::wstring &text)
+{
+    BOOL bDefaultUsed = FALSE;
+    char buffer[MAX_PATH * 2];
+    const int cb = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.c_str(), -1, buffer, sizeof(buffer),
+                                       nullptr, GetACP() == CP_UTF8 ? nullptr : &bDefaultUsed);
+    return cb > 0 && !bDefaultUsed;
+}
+
+// The file of the module whose code implements pObject (its vtable lies in that module).
+std::wstring ModuleOfObject(IUnknown *pObject)
+{
+    HMODULE hModule = nullptr;
+    const auto *pVtable = *reinterpret_cast<const void *const *>(pObject);
+    if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
+                                GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                            static_cast<LPCWSTR>(pVtable), &hModule))
+        return L"";
+    wchar_t path[MAX_PATH];
+    return std::wstring(path, GetModuleFileNameW(hModule, path, MAX_PATH));
+}
 
 class DllRegistration : public testing::Test
 {
@@ -216,7 +251,8 @@ TEST_F(DllRegistration, ModuleWithoutItsTypeLibraryRegistersTheRestAndSaysSo) {
 // itself at any path up to 519: registered, or where the platform cannot load it, named whole.
 TEST_F(DllRegistration, ModuleBeyondMaxPathNamesItsWholePathForTheTypeLibrary) {
     ASSERT_EQ(m_module.UnregisterServer(), S_OK);
-    LongPathModuleCopy copy;
+    ModuleCopy copy(LongPathLevels());
+    ASSERT_TRUE(copy.Loaded());
     ASSERT_GT(copy.Path().size(), static_cast<size_t>(MAX_PATH));
     ASSERT_LT(copy.Path().size(), static_cast<size_t>(kMaxModulePathChars));
     MessageBoxRecorder boxes;
@@ -296,5 +332,46 @@ TEST_F(DllRegistration, LateBoundCallsNeedNoRegisteredLibrary) {
     }
     EXPECT_EQ(callback->References(), 1);      // and gives it back with itself
     EXPECT_EQ(m_module.CanUnloadNow(), S_OK);
+}
+// COM and the type library get the module's real path, read wide: with that path written as ANSI
+// text, the folder's characters become '?', COM finds no file and the library does not load.
+TEST_F(DllRegistration, ModuleInAFolderTheAnsiCodePageCannotSpellRegistersItsRealPath) {
+    ModuleCopy copy({kCjkFolder});
+    ASSERT_TRUE(copy.Loaded());
+    if (AnsiCodePageSpells(copy.Path()))
+        GTEST_SKIP() << "the ANSI code page " << GetACP() << " spells the folder";
+    ASSERT_EQ(m_module.UnregisterServer(), S_OK);
+    MessageBoxRecorder boxes;
+    ASSERT_EQ(copy.RegisterServer(), S_OK);
+    EXPECT_TRUE(boxes.Boxes().empty());
+
+    for (const std::wstring &key : {kFilterKey, kAboutKey})
+    {
+        EXPECT_EQ(ReadString(HKEY_CLASSES_ROOT, key + L"\\InprocServer32", nullptr).value_or(L"missing"),
+                  copy.Path());
+    }
+    EXPECT_EQ(ReadString(HKEY_CLASSES_ROOT,
+                         L"TypeLib\\" + GuidString(LIBID_ZNTCallbackLib) + L"\\1.0\\0\\win32", nullptr)
+                  .value_or(L"missing"),
+              copy.Path());
+    {
+        ComPtr<IZNTCallback> filter;
+        ASSERT_EQ(CoCreateInstance(CLSID_ZNTCallback, nullptr, CLSCTX_INPROC_SERVER, IID_IZNTCallback,
+                                   filter.PutVoid()),
+                  S_OK);
+        EXPECT_EQ(ModuleOfObject(filter.Get()), copy.Path());
+        // Its IDispatch loads the library from the module's own file.
+        EXPECT_EQ(IdOf(filter.Get(), L"CurrentFramePosition"), 5);
+        ComPtr<IUnknown> page;
+        EXPECT_EQ(
+            CoCreateInstance(CLSID_ZNTAboutPage, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, page.PutVoid()),
+            S_OK);
+    }
+    CoFreeUnusedLibraries();
+
+    EXPECT_EQ(copy.UnregisterServer(), S_OK);
+    EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, kFilterKey));
+    EXPECT_FALSE(TypeLibraryRegistered());
+    EXPECT_TRUE(boxes.Boxes().empty());
 }
 } // namespace
