@@ -22,24 +22,6 @@ HRESULT DefaultCreateFilterMapper(REFCLSID rclsid, REFIID riid, void **ppv)
 
 CreateFilterMapperFn s_pfnCreateFilterMapper = DefaultCreateFilterMapper;
 
-HRESULT SetStringValue(HKEY hKey, LPCWSTR pValueName, LPCWSTR pData)
-{
-    const DWORD cbData = static_cast<DWORD>((lstrlenW(pData) + 1) * sizeof(WCHAR));
-    const LONG error =
-        RegSetValueExW(hKey, pValueName, 0, REG_SZ, reinterpret_cast<const BYTE *>(pData), cbData);
-    return HRESULT_FROM_WIN32(error);
-}
-
-HRESULT CreateKey(HKEY hParent, LPCWSTR pSubKey, UniqueRegKey *pKey)
-{
-    HKEY hKey = nullptr;
-    const LONG error = RegCreateKeyExW(hParent, pSubKey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE,
-                                       nullptr, &hKey, nullptr);
-    RETURN_IF_FAILED(HRESULT_FROM_WIN32(error));
-    pKey->Reset(hKey);
-    return S_OK;
-}
-
 // "CLSID\{...}" under HKEY_CLASSES_ROOT.
 void ClassKeyName(REFCLSID clsid, WCHAR (&keyName)[48])
 {
@@ -52,12 +34,12 @@ HRESULT RegisterServer(const CFactoryTemplate &entry, LPCWSTR pModulePath)
     WCHAR keyName[48];
     ClassKeyName(*entry.m_ClsID, keyName);
     UniqueRegKey classKey;
-    RETURN_IF_FAILED(CreateKey(HKEY_CLASSES_ROOT, keyName, &classKey));
-    RETURN_IF_FAILED(SetStringValue(classKey.Get(), nullptr, entry.m_Name));
+    RETURN_IF_FAILED(CreateRegistryKey(HKEY_CLASSES_ROOT, keyName, &classKey));
+    RETURN_IF_FAILED(SetRegistryString(classKey.Get(), nullptr, entry.m_Name));
     UniqueRegKey serverKey;
-    RETURN_IF_FAILED(CreateKey(classKey.Get(), L"InprocServer32", &serverKey));
-    RETURN_IF_FAILED(SetStringValue(serverKey.Get(), nullptr, pModulePath));
-    return SetStringValue(serverKey.Get(), L"ThreadingModel", L"Both");
+    RETURN_IF_FAILED(CreateRegistryKey(classKey.Get(), L"InprocServer32", &serverKey));
+    RETURN_IF_FAILED(SetRegistryString(serverKey.Get(), nullptr, pModulePath));
+    return SetRegistryString(serverKey.Get(), L"ThreadingModel", L"Both");
 }
 
 void UnregisterServer(const CFactoryTemplate &entry)
@@ -138,6 +120,24 @@ HRESULT SetupFilters(BOOL bRegister)
     return hr;
 }
 } // namespace
+
+HRESULT SetRegistryString(HKEY hKey, LPCWSTR pValueName, LPCWSTR pData)
+{
+    const DWORD cbData = static_cast<DWORD>((lstrlenW(pData) + 1) * sizeof(WCHAR));
+    const LONG error =
+        RegSetValueExW(hKey, pValueName, 0, REG_SZ, reinterpret_cast<const BYTE *>(pData), cbData);
+    return HRESULT_FROM_WIN32(error);
+}
+
+HRESULT CreateRegistryKey(HKEY hParent, LPCWSTR pSubKey, UniqueRegKey *pKey)
+{
+    HKEY hKey = nullptr;
+    const LONG error = RegCreateKeyExW(hParent, pSubKey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE,
+                                       nullptr, &hKey, nullptr);
+    RETURN_IF_FAILED(HRESULT_FROM_WIN32(error));
+    pKey->Reset(hKey);
+    return S_OK;
+}
 
 CreateFilterMapperFn SetCreateFilterMapper(CreateFilterMapperFn pfnCreate)
 {

@@ -5,6 +5,8 @@
 #include <strmif.h>
 #include <windows.h>
 
+#include "baseclasses/unique_handle.h"
+
 typedef REGPINTYPES AMOVIESETUP_MEDIATYPE;
 typedef REGFILTERPINS AMOVIESETUP_PIN;
 
@@ -19,6 +21,11 @@ struct AMOVIESETUP_FILTER
 
 // Registers (TRUE) or removes (FALSE) the server and filter entries of every factory-table entry.
 STDAPI AMovieDllRegisterServer2(BOOL bRegister);
+
+// The registry writes self-registration makes, wide and as REG_SZ: a value (nullptr: the default
+// one), and a key created or opened for writing under hParent.
+HRESULT SetRegistryString(HKEY hKey, LPCWSTR pValueName, LPCWSTR pData);
+HRESULT CreateRegistryKey(HKEY hParent, LPCWSTR pSubKey, UniqueRegKey *pKey);
 
 // How registration creates the filter mappers (CLSID_FilterMapper2, then CLSID_FilterMapper);
 // CoCreateInstance in process unless replaced. Returns the previous function.

@@ -5,6 +5,7 @@
 #include <uuids.h>
 
 #include <cstring>
+#include <initializer_list>
 #include <memory>
 #include <new>
 
@@ -19,6 +20,99 @@
 namespace
 {
 constexpr DWORD kCategoryMerit = MERIT_DO_NOT_USE;
+
+struct MarshalledInterface
+{
+    const IID *piid;
+    LPCWSTR pName;
+};
+const MarshalledInterface kMarshalledInterfaces[] = {
+    {&IID_IZNTUserCallback, L"IZNTUserCallback"},
+    {&IID_IZNXCommon, L"IZNXCommon"},
+    {&IID_IZNXCommon1, L"IZNXCommon1"},
+};
+// oleaut32's universal marshaller, which builds proxies from a registered type library.
+constexpr WCHAR kUniversalMarshaller[] = L"{00020424-0000-0000-C000-000000000046}";
+constexpr WCHAR kLibraryVersion[] = L"1.0";
+
+struct RegistryString
+{
+    LPCWSTR pName;   // nullptr: the default value
+    LPCWSTR pData;
+};
+
+// "Interface\{...}" under HKEY_CLASSES_ROOT.
+void InterfaceKeyName(REFIID riid, WCHAR (&keyName)[52])
+{
+    lstrcpyW(keyName, L"Interface\\");
+    StringFromGUID2(riid, keyName + 10, 52 - 10);
+}
+
+HRESULT RegisterInterface(const MarshalledInterface &entry, LPCWSTR pLibrary)
+{
+    WCHAR keyName[52];
+    InterfaceKeyName(*entry.piid, keyName);
+    UniqueRegKey interfaceKey;
+    RETURN_IF_FAILED(CreateRegistryKey(HKEY_CLASSES_ROOT, keyName, &interfaceKey));
+    RETURN_IF_FAILED(SetRegistryString(interfaceKey.Get(), nullptr, entry.pName));
+    UniqueRegKey proxyKey;
+    RETURN_IF_FAILED(CreateRegistryKey(interfaceKey.Get(), L"ProxyStubClsid32", &proxyKey));
+    RETURN_IF_FAILED(SetRegistryString(proxyKey.Get(), nullptr, kUniversalMarshaller));
+    UniqueRegKey libraryKey;
+    RETURN_IF_FAILED(CreateRegistryKey(interfaceKey.Get(), L"TypeLib", &libraryKey));
+    RETURN_IF_FAILED(SetRegistryString(libraryKey.Get(), nullptr, pLibrary));
+    return SetRegistryString(libraryKey.Get(), L"Version", kLibraryVersion);
+}
+
+// Whether hKey holds these string values and nothing else: no other value, no subkey.
+bool HoldsExactly(HKEY hKey, std::initializer_list<RegistryString> values)
+{
+    DWORD cSubKeys = 0, cValues = 0;
+    if (RegQueryInfoKeyW(hKey, nullptr, nullptr, nullptr, &cSubKeys, nullptr, nullptr, &cValues, nullptr,
+                         nullptr, nullptr, nullptr) != ERROR_SUCCESS ||
+        cSubKeys != 0 || cValues != values.size())
+        return false;
+    for (const RegistryString &value : values)
+    {
+        WCHAR data[64];
+        DWORD type = 0, cbData = sizeof(data);
+        if (RegQueryValueExW(hKey, value.pName, nullptr, &type, reinterpret_cast<BYTE *>(data), &cbData) !=
+                ERROR_SUCCESS ||
+            type != REG_SZ || cbData < sizeof(WCHAR))
+            return false;
+        data[cbData / sizeof(WCHAR) - 1] = L'\0';
+        if (lstrcmpiW(data, value.pData) != 0)
+            return false;
+    }
+    return true;
+}
+
+// Deletes hParent's subkey pSubKey when it holds exactly values; a missing key is nothing to do.
+void DeleteKeyHolding(HKEY hParent, LPCWSTR pSubKey, std::initializer_list<RegistryString> values)
+{
+    HKEY hKey = nullptr;
+    if (RegOpenKeyExW(hParent, pSubKey, 0, KEY_READ, &hKey) != ERROR_SUCCESS)
+        return;
+    UniqueRegKey key(hKey);
+    if (!HoldsExactly(key.Get(), values))
+        return;
+    key.Reset();
+    RegDeleteKeyW(hParent, pSubKey);
+}
+
+void UnregisterInterface(const MarshalledInterface &entry, LPCWSTR pLibrary)
+{
+    WCHAR keyName[52];
+    InterfaceKeyName(*entry.piid, keyName);
+    HKEY hKey = nullptr;
+    if (RegOpenKeyExW(HKEY_CLASSES_ROOT, keyName, 0, KEY_READ | KEY_WRITE, &hKey) != ERROR_SUCCESS)
+        return;
+    UniqueRegKey interfaceKey(hKey);
+    DeleteKeyHolding(interfaceKey.Get(), L"ProxyStubClsid32", {{nullptr, kUniversalMarshaller}});
+    DeleteKeyHolding(interfaceKey.Get(), L"TypeLib", {{nullptr, pLibrary}, {L"Version", kLibraryVersion}});
+    interfaceKey.Reset();
+    DeleteKeyHolding(HKEY_CLASSES_ROOT, keyName, {{nullptr, entry.pName}});
+}
 HRESULT CreateFilterMapper2(ComPtr<IFilterMapper2> *pMapper)
 {
     return CreateFilterMapper(CLSID_FilterMapper2, IID_IFilterMapper2, pMapper->PutVoid());
@@ -70,6 +164,24 @@ HRESULT UnregisterProcessorCategory()
     return S_OK;
 }
 
+HRESULT RegisterMarshalledInterfaces()
+{
+    WCHAR library[39];
+    StringFromGUID2(LIBID_ZNTCallbackLib, library, 39);
+    for (const MarshalledInterface &entry : kMarshalledInterfaces)
+        RETURN_IF_FAILED(RegisterInterface(entry, library));
+    return S_OK;
+}
+
+HRESULT UnregisterMarshalledInterfaces()
+{
+    WCHAR library[39];
+    StringFromGUID2(LIBID_ZNTCallbackLib, library, 39);
+    for (const MarshalledInterface &entry : kMarshalledInterfaces)
+        UnregisterInterface(entry, library);
+    return S_OK;
+}
+
 HRESULT RegisterTypeLibrary(LPCWSTR path, BOOL bShowErrors)
 {
     ComPtr<ITypeLib> typeLib;
@@ -93,7 +205,10 @@ STDAPI DllRegisterServer()
     // empty path and the error box says so.
     WCHAR widePath[kMaxModulePathChars];
     GetModulePathW(g_hModule, widePath);
-    RegisterTypeLibrary(widePath, TRUE);
+    // The interfaces' proxies are built from the registered library: without it they would name
+    // a library nobody can load.
+    if (SUCCEEDED(RegisterTypeLibrary(widePath, TRUE)))
+        RegisterMarshalledInterfaces();
     return hr;
 }
 
@@ -103,6 +218,7 @@ STDAPI DllUnregisterServer()
     // As in registration, only the server and filter steps decide the result.
     if (SUCCEEDED(hr))
         UnregisterProcessorCategory();
+    UnregisterMarshalledInterfaces();
     UnRegisterTypeLib(LIBID_ZNTCallbackLib, 1, 0, 0, SYS_WIN32);
     return hr;
 }

@@ -11,5 +11,12 @@ HRESULT UnregisterProcessorCategory();
 // Loads the type library of the module file at path and registers it there.
 HRESULT RegisterTypeLibrary(LPCWSTR path, BOOL bShowErrors);
 
+// IZNTUserCallback, IZNXCommon and IZNXCommon1 for the type library marshaller: the library's own
+// registration makes no proxy for them (they are neither dual nor OLE Automation). Register writes
+// Interface\{IID} (the name, ProxyStubClsid32, TypeLib with its Version); unregister removes what
+// still holds exactly that and leaves anything another registration wrote.
+HRESULT RegisterMarshalledInterfaces();
+HRESULT UnregisterMarshalledInterfaces();
+
 STDAPI DllRegisterServer();
 STDAPI DllUnregisterServer();

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <dshow.h>
 
+#include <algorithm>
 #include <string>
 #include <thread>
 #include <vector>
@@ -73,6 +74,41 @@ DISPID IdOf(IDispatch *pDispatch, const wchar_t *pName)
     DISPID id = 12345;
     const HRESULT hr = pDispatch->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id);
     return SUCCEEDED(hr) ? id : hr;
+}
+
+// The interfaces the type library leaves without a proxy, which registration gives to the
+// universal marshaller.
+struct CustomInterface
+{
+    const IID *piid;
+    const wchar_t *pName;
+};
+const CustomInterface kCustomInterfaces[] = {
+    {&IID_IZNTUserCallback, L"IZNTUserCallback"},
+    {&IID_IZNXCommon, L"IZNXCommon"},
+    {&IID_IZNXCommon1, L"IZNXCommon1"},
+};
+const wchar_t kUniversalMarshaller[] = L"{00020424-0000-0000-C000-000000000046}";
+
+std::wstring InterfaceKey(REFIID riid)
+{
+    return L"Interface\\" + GuidString(riid);
+}
+
+// A REG_SZ line of DumpKey: the data as stored, terminator included.
+std::wstring SzLine(const std::wstring &key, const std::wstring &name, const std::wstring &data)
+{
+    return key + L"|" + name + L"|" + std::to_wstring(REG_SZ) + L"|" + data + L'\0';
+}
+
+void SetString(const std::wstring &key, const wchar_t *pName, const std::wstring &data)
+{
+    HKEY hKey = nullptr;
+    ASSERT_EQ(RegCreateKeyW(HKEY_CLASSES_ROOT, key.c_str(), &hKey), ERROR_SUCCESS);
+    EXPECT_EQ(RegSetValueExW(hKey, pName, 0, REG_SZ, reinterpret_cast<const BYTE *>(data.c_str()),
+                             static_cast<DWORD>((data.size() + 1) * sizeof(wchar_t))),
+              ERROR_SUCCESS);
+    RegCloseKey(hKey);
 }
 
 // A copy of the module in a chain of new folders below the temporary folder, loaded from there;
@@ -215,6 +251,8 @@ TEST_F(DllRegistration, UnregisteringRemovesEverythingItAdded) {
     EXPECT_FALSE(FindInCategory(CLSID_ZANXVideoProcessorsCategory, CLSID_ZNTCallback).has_value());
     EXPECT_FALSE(TypeLibraryRegistered());
     EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, L"Interface\\" + GuidString(IID_IZNTCallback)));
+    for (const CustomInterface &custom : kCustomInterfaces)
+        EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, InterfaceKey(*custom.piid))) << custom.pName;
     EXPECT_TRUE(boxes.Boxes().empty());
 }
 
@@ -245,6 +283,9 @@ TEST_F(DllRegistration, ModuleWithoutItsTypeLibraryRegistersTheRestAndSaysSo) {
     EXPECT_TRUE(FindInCategory(CLSID_LegacyAmFilterCategory, CLSID_ZNTCallback).has_value());
     EXPECT_TRUE(FindInCategory(CLSID_ZANXVideoProcessorsCategory, CLSID_ZNTCallback).has_value());
     EXPECT_FALSE(TypeLibraryRegistered());
+    // No proxies that would name a library nobody registered.
+    for (const CustomInterface &custom : kCustomInterfaces)
+        EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, InterfaceKey(*custom.piid))) << custom.pName;
 }
 
 // The server keys take paths of up to 259 characters; the type library is read from the module
@@ -333,6 +374,55 @@ TEST_F(DllRegistration, LateBoundCallsNeedNoRegisteredLibrary) {
     EXPECT_EQ(callback->References(), 1);      // and gives it back with itself
     EXPECT_EQ(m_module.CanUnloadNow(), S_OK);
 }
+// Each: its name, the universal marshaller and the library, all strings, and nothing more.
+TEST_F(DllRegistration, CustomInterfacesGetTheTypeLibraryMarshaller) {
+    MessageBoxRecorder boxes;
+    ASSERT_EQ(m_module.UnregisterServer(), S_OK);
+    ASSERT_EQ(m_module.RegisterServer(), S_OK);
+    for (const CustomInterface &custom : kCustomInterfaces)
+    {
+        std::vector<std::wstring> expected = {
+            L"|",
+            SzLine(L"", L"", custom.pName),
+            L"\\ProxyStubClsid32|",
+            SzLine(L"\\ProxyStubClsid32", L"", kUniversalMarshaller),
+            L"\\TypeLib|",
+            SzLine(L"\\TypeLib", L"", GuidString(LIBID_ZNTCallbackLib)),
+            SzLine(L"\\TypeLib", L"Version", L"1.0"),
+        };
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(DumpKey(HKEY_CLASSES_ROOT, InterfaceKey(*custom.piid)), expected) << custom.pName;
+    }
+}
+
+// What another registration wrote beside ours, or over ours, stays; only our own entries go.
+TEST_F(DllRegistration, UnregisteringLeavesInterfaceEntriesOfOthers) {
+    const std::wstring callbackKey = InterfaceKey(IID_IZNTUserCallback);
+    const std::wstring commonKey = InterfaceKey(IID_IZNXCommon);
+    const std::wstring oldCommonKey = InterfaceKey(IID_IZNXCommon1);
+    const std::wstring otherProxy = GuidString(CLSID_LegacyAmFilterCategory);   // any other CLSID
+    ASSERT_EQ(m_module.RegisterServer(), S_OK);
+    SetString(callbackKey + L"\\ProxyStubClsid32", nullptr, otherProxy);
+    SetString(commonKey, L"NumMethods", L"38");
+    SetString(oldCommonKey + L"\\TypeLib", L"Version", L"2.0");
+
+    EXPECT_EQ(m_module.UnregisterServer(), S_OK);
+    EXPECT_EQ(
+        ReadString(HKEY_CLASSES_ROOT, callbackKey + L"\\ProxyStubClsid32", nullptr).value_or(L"missing"),
+        otherProxy);
+    EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, callbackKey + L"\\TypeLib"));
+    EXPECT_EQ(ReadString(HKEY_CLASSES_ROOT, commonKey, L"NumMethods").value_or(L"missing"), L"38");
+    EXPECT_EQ(ReadString(HKEY_CLASSES_ROOT, commonKey, nullptr).value_or(L"missing"), L"IZNXCommon");
+    EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, commonKey + L"\\ProxyStubClsid32"));
+    EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, commonKey + L"\\TypeLib"));
+    EXPECT_EQ(ReadString(HKEY_CLASSES_ROOT, oldCommonKey + L"\\TypeLib", L"Version").value_or(L"missing"),
+              L"2.0");
+    EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, oldCommonKey + L"\\ProxyStubClsid32"));
+
+    for (const std::wstring &key : {callbackKey, commonKey, oldCommonKey})
+        RegDeleteTreeW(HKEY_CLASSES_ROOT, key.c_str());
+}
+
 // COM and the type library get the module's real path, read wide: with that path written as ANSI
 // text, the folder's characters become '?', COM finds no file and the library does not load.
 TEST_F(DllRegistration, ModuleInAFolderTheAnsiCodePageCannotSpellRegistersItsRealPath) {
