@@ -1,6 +1,7 @@
 // Late-bound clients of the built module: the filter made by its class factory in Wine's graph,
 // IZNXCommon and IZNTCallback reached by name through IDispatch only, the type information of
-// IZNXCommon behind IZNXCommon1, and a palette put by Invoke reaching the sink.
+// IZNXCommon behind IZNXCommon1, a palette put by Invoke reaching the sink, and the names read
+// through a string passed by reference.
 #include "harness/push_source.h"
 #include "harness/recording_sink.h"
 #include "harness/test_graph.h"
@@ -151,4 +152,104 @@ TEST_F(DllDispatch, PalettePutByNameReachesTheSink) {
     ASSERT_EQ(CallByName(callback.Get(), L"OutputPalette", DISPATCH_PROPERTYPUT, {*put.Get()}, result.Put()),
               S_OK);
     EXPECT_EQ(ConnectionPalette(m_sink->InputPin()), palette);
+}
+
+// The names are out parameters, not results: a late-bound caller passes a string variable by
+// reference (after the pin index), as VB6 does with a String and .NET's InvokeMember with a
+// by-reference modifier, and reads it afterwards; the call itself has no result.
+struct ByReferenceName
+{
+    const char *name;
+    const wchar_t *pMember;
+    bool bIndexed;
+    const wchar_t *pExpected;
+};
+
+const ByReferenceName kByReferenceNames[] = {
+    {"FilterName", L"FilterName", false, L"ZANT Video Callback Filter (2.0)"},
+    {"InputPinName", L"InputPinName", true, L"Input"},
+    {"OutputPinName", L"OutputPinName", true, L"Output"},
+};
+
+// The arguments in Invoke's order: the last parameter first.
+std::vector<VARIANT> NameArguments(const ByReferenceName &row, VARIANT byRef, LONG nPinIndex)
+{
+    std::vector<VARIANT> args{byRef};
+    if (row.bIndexed)
+    {
+        VARIANT index{};
+        V_VT(&index) = VT_I4;
+        V_I4(&index) = nPinIndex;
+        args.push_back(index);
+    }
+    return args;
+}
+
+VARIANT StringReference(BSTR *pString)
+{
+    VARIANT v{};
+    V_VT(&v) = VT_BSTR | VT_BYREF;
+    V_BSTRREF(&v) = pString;
+    return v;
+}
+
+TEST_F(DllDispatch, NamesComeBackThroughAStringPassedByReference) {
+    ComPtr<IDispatch> common = DispatchOf(IID_IZNXCommon);
+    ASSERT_TRUE(common);
+    for (const ByReferenceName &row : kByReferenceNames)
+    {
+        SCOPED_TRACE(row.name);
+        // A property read, and the "method or property" call of a caller that cannot tell.
+        for (WORD wFlags : {WORD{DISPATCH_PROPERTYGET}, WORD{DISPATCH_METHOD | DISPATCH_PROPERTYGET}})
+        {
+            UniqueBstr name;
+            UniqueVariant result;
+            EXPECT_EQ(CallByName(common.Get(), row.pMember, wFlags,
+                                 NameArguments(row, StringReference(name.Put()), 0), result.Put()),
+                      S_OK);
+            EXPECT_STREQ(name.Get(), row.pExpected);
+            EXPECT_EQ(V_VT(result.Get()), VT_EMPTY);
+        }
+        if (row.bIndexed)
+        {
+            UniqueBstr name;
+            UniqueVariant result;
+            EXPECT_EQ(CallByName(common.Get(), row.pMember, DISPATCH_PROPERTYGET,
+                                 NameArguments(row, StringReference(name.Put()), 1), result.Put()),
+                      DISP_E_EXCEPTION);
+            EXPECT_EQ(name.Get(), nullptr);
+        }
+    }
+}
+
+// What the other forms get: the result form has an argument too few, a variant by reference (all a
+// script language without typed variables has) does not match the string, and a plain method call
+// finds no method of that name.
+TEST_F(DllDispatch, NamesRefuseTheResultFormAndAVariantByReference) {
+    ComPtr<IDispatch> common = DispatchOf(IID_IZNXCommon);
+    ASSERT_TRUE(common);
+    for (const ByReferenceName &row : kByReferenceNames)
+    {
+        SCOPED_TRACE(row.name);
+        UniqueVariant result;
+        std::vector<VARIANT> indexOnly = NameArguments(row, VARIANT{}, 0);
+        indexOnly.erase(indexOnly.begin());
+        EXPECT_EQ(CallByName(common.Get(), row.pMember, DISPATCH_PROPERTYGET, indexOnly, result.Put()),
+                  DISP_E_BADPARAMCOUNT);
+
+        UniqueVariant target;
+        VARIANT variantRef{};
+        V_VT(&variantRef) = VT_VARIANT | VT_BYREF;
+        V_VARIANTREF(&variantRef) = target.Put();
+        EXPECT_EQ(CallByName(common.Get(), row.pMember, DISPATCH_PROPERTYGET,
+                             NameArguments(row, variantRef, 0), result.Put()),
+                  DISP_E_TYPEMISMATCH);
+        EXPECT_EQ(V_VT(target.Get()), VT_EMPTY);
+
+        UniqueBstr name;
+        EXPECT_EQ(CallByName(common.Get(), row.pMember, DISPATCH_METHOD,
+                             NameArguments(row, StringReference(name.Put()), 0), result.Put()),
+                  DISP_E_MEMBERNOTFOUND);
+        EXPECT_EQ(name.Get(), nullptr);
+    }
 }
