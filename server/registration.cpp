@@ -113,6 +113,7 @@ void UnregisterInterface(const MarshalledInterface &entry, LPCWSTR pLibrary)
     interfaceKey.Reset();
     DeleteKeyHolding(HKEY_CLASSES_ROOT, keyName, {{nullptr, entry.pName}});
 }
+
 HRESULT CreateFilterMapper2(ComPtr<IFilterMapper2> *pMapper)
 {
     return CreateFilterMapper(CLSID_FilterMapper2, IID_IFilterMapper2, pMapper->PutVoid());
