@@ -226,26 +226,34 @@ HRESULT RebuildDownstreamChain(IGraphBuilder *pGraph, IPin *pOutPin, const AM_ME
         return E_OUTOFMEMORY;
     }
     RETURN_IF_FAILED(table.Collect(pOutPin));
+    // Every step runs whatever an earlier one gave, so as much of the chain as can be is made
+    // again; the first failure is the result, so a connection left broken is never an S_OK.
+    HRESULT hr = S_OK;
+    const auto keepFirstFailure = [&hr](HRESULT hrStep) {
+        if (SUCCEEDED(hr) && FAILED(hrStep))
+            hr = hrStep;
+    };
     for (size_t i = 0; i < table.Count(); ++i)
     {
         const CONNECTION_RECORD &record = table[i];
         if (!HasBothPins(record))
             continue;
-        record.pFromPin->Disconnect();
-        record.pToPin->Disconnect();
+        keepFirstFailure(record.pFromPin->Disconnect());
+        keepFirstFailure(record.pToPin->Disconnect());
     }
-    // Failures are ignored: a connection that cannot be made again stays broken. Only the first
-    // connection is given the new type; the others negotiate theirs.
+    // Only the first connection is given the new type; the others negotiate theirs.
     for (size_t i = 0; i < table.Count(); ++i)
     {
         const CONNECTION_RECORD &record = table[i];
         if (!HasBothPins(record))
             continue;
         const AM_MEDIA_TYPE *pType = i == 0 ? pmt : nullptr;
-        if (FAILED(pGraph->ConnectDirect(record.pFromPin, record.pToPin, pType)))
-            pGraph->Connect(record.pFromPin, record.pToPin);
+        HRESULT hrConnect = pGraph->ConnectDirect(record.pFromPin, record.pToPin, pType);
+        if (FAILED(hrConnect))
+            hrConnect = pGraph->Connect(record.pFromPin, record.pToPin);
+        keepFirstFailure(hrConnect);
     }
     if (restart)
         RunGraph(pGraph);
-    return S_OK;
+    return hr;
 }

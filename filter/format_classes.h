@@ -31,6 +31,6 @@ public:
     HRESULT CheckVideoFormat(const AM_MEDIA_TYPE *pmt, DWORD dwFormats, BOOL bVideoInfo2) const;
 
     // Rebuilds every connection below pOutPin, the pin's own with pmt, stopping the graph for it and
-    // restarting it when it was running. S_OK does not say that every connection was made again.
+    // restarting it when it was running. A connection that could not be made again is a failure.
     HRESULT ReconnectDownstream(IGraphBuilder *pGraph, IPin *pOutPin, const AM_MEDIA_TYPE *pmt) const;
 };

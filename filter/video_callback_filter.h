@@ -123,6 +123,12 @@ private:
     // Guards m_OutputPalette only; nothing else is taken or called while it is held.
     CCritSec m_csPalette;
     RGBQUAD m_OutputPalette[256] = {};   // changed by SetOutputPalette only
+    // Palette applications run one at a time: one slot, taken with a bounded wait (see
+    // video_callback_palette.cpp) and recorded with the applying thread. Lock order: taken before
+    // every lock of the filter (an application takes m_csFilter and stops the graph); inside the
+    // frame step, which holds m_csReceive and m_csCallback, it is only tried, never waited for.
+    UniqueKernelHandle m_hPaletteTurn{CreateSemaphoreA(nullptr, 1, 1, nullptr)};
+    std::atomic<DWORD> m_dwPaletteApplier{0};   // 0 while no application runs
     WORD m_wInputBitCount = 0;
 
     // Lock order: m_csFilter -> m_csReceive (base) -> m_csCallback -> the marshaller's own lock.

@@ -1,15 +1,66 @@
 // The palettes of CVideoCallbackFilter: the input's, read from the input connection's type, and the
 // one offered downstream, which a client sets and which is then applied to the output type and the
 // filters below. Client threads; the application may stop and restart the graph, and shows its
-// message boxes on the calling thread, so it holds no lock of the filter meanwhile. A ReceiveProc on
-// the direct path may call it too, inside the frame step, which holds the receive lock throughout.
+// message boxes on the calling thread, so it holds no lock of the filter meanwhile, only the turn
+// that keeps applications one at a time. A ReceiveProc on the direct path may call it too, inside
+// the frame step, which holds the receive lock throughout.
 #include "video_callback_filter.h"
 
 #include "baseclasses/message_box.h"
 #include "filter/palette_format.h"
 
 #include <algorithm>
+#include <atomic>
 #include <iterator>
+
+namespace
+{
+// Under the filter lock. An output that a failed rebuild left unconnected takes no type: the filter
+// would keep it as the connection's and report the pin connected.
+HRESULT SetTypeOfConnectedPin(CBasePin *pPin, const CMediaType &mt)
+{
+    RETURN_HR_IF(VFW_E_NOT_CONNECTED, !pPin->IsConnected());
+    return pPin->SetMediaType(&mt);
+}
+
+// How long a palette application waits for the one in progress. Longer than one takes without a
+// message box (two state queries of up to 1 s each, a frame's callback of up to 500 ms, the
+// rebuild); bounded, as that one may be showing a message box that waits for its user.
+constexpr DWORD kPaletteTurnWait = 10000;
+
+// The one slot of a palette application, held while this object lives. Two rebuilds of the same
+// chain at once break it: each one's reconnection meets the other's stopped or running graph.
+class CPaletteTurn
+{
+public:
+    CPaletteTurn(HANDLE hTurn, std::atomic<DWORD> &applier, DWORD dwWait) : m_hTurn(hTurn), m_applier(applier)
+    {
+        // A nested application on the applying thread (a posted ReceiveProc that a message box's
+        // loop dispatches) would wait for itself.
+        if (m_applier == GetCurrentThreadId())
+            return;
+        m_bOwns = WaitForSingleObject(hTurn, dwWait) == WAIT_OBJECT_0;
+        if (m_bOwns)
+            m_applier = GetCurrentThreadId();
+    }
+    ~CPaletteTurn()
+    {
+        if (!m_bOwns)
+            return;
+        m_applier = 0;
+        ReleaseSemaphore(m_hTurn, 1, nullptr);
+    }
+    CPaletteTurn(const CPaletteTurn &) = delete;
+    CPaletteTurn &operator=(const CPaletteTurn &) = delete;
+
+    bool Owns() const { return m_bOwns; }
+
+private:
+    HANDLE m_hTurn;
+    std::atomic<DWORD> &m_applier;
+    bool m_bOwns = false;
+};
+} // namespace
 
 DWORD CVideoCallbackFilter::ReadInputPalette(RGBQUAD *pEntries, DWORD cMax)
 {
@@ -52,14 +103,21 @@ HRESULT CVideoCallbackFilter::SetOutputConnectionType(CBasePin *pOutput, const C
     if (InFrameStepOnThisThread())
     {
         CAutoTryLock lock(&m_csFilter);
-        return lock.Owns() ? pOutput->SetMediaType(&mt) : VFW_E_WRONG_STATE;
+        return lock.Owns() ? SetTypeOfConnectedPin(pOutput, mt) : VFW_E_WRONG_STATE;
     }
     CAutoLock lock(&m_csFilter);
-    return pOutput->SetMediaType(&mt);
+    return SetTypeOfConnectedPin(pOutput, mt);
 }
 
 void CVideoCallbackFilter::ApplyOutputPalette()
 {
+    // One application at a time; a second waits for the first. The frame step only tries: a Stop
+    // of the application in progress waits for that step. Not given the turn, the change is refused
+    // as one refused while running is: nothing is touched or said, the entries stay stored.
+    const CPaletteTurn turn(m_hPaletteTurn.Get(), m_dwPaletteApplier,
+                            InFrameStepOnThisThread() ? 0 : kPaletteTurnWait);
+    if (!turn.Owns())
+        return;
     CMediaType saveType;
     ConnectionTypeOf(PINDIR_INPUT, &saveType);   // stays empty without an input connection
     CBasePin *pOutput = GetPin(1);
@@ -78,8 +136,10 @@ void CVideoCallbackFilter::ApplyOutputPalette()
         hr = SetOutputConnectionType(pOutput, newType);
     if (FAILED(hr))
     {
-        // Paused or running, the pin and the filter keep the new type and nothing is said; so it
-        // is when a Stop under way kept the type from being set at all.
+        // Undone and said only while stopped. Paused or running, the pin and the filter keep the
+        // new type without a word, as clients of a streaming filter have always seen it; a Stop
+        // under way (VFW_E_WRONG_STATE: nothing was set) counts as running, the filter not yet
+        // being stopped.
         if (hr != VFW_E_WRONG_STATE && IsStopped())
         {
             SetOutputConnectionType(pOutput, saveType);

@@ -13,6 +13,8 @@
 #include <atomic>
 #include <cstdio>
 #include <functional>
+#include <latch>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -25,9 +27,11 @@ struct ShownBox
     UINT uType;
 };
 std::vector<ShownBox> g_boxes;
+std::mutex g_boxesLock;   // boxes may come from several threads at once
 
 int WINAPI RecordBox(HWND, LPCSTR pText, LPCSTR pCaption, UINT uType)
 {
+    std::lock_guard lock(g_boxesLock);
     g_boxes.push_back({pText, pCaption, uType});
     return IDOK;
 }
@@ -379,6 +383,29 @@ TEST_F(OutputPaletteGraph, FailedReconnectionSaysSoAndRestoresTheOutputType) {
     ASSERT_EQ(m_filter->JoinFilterGraph(graph.Get(), L"Callback"), S_OK);
 }
 
+// A sink that takes no type any more once the chain is torn down: the rebuild cannot make the
+// connection again, which is said, not answered as a change made.
+TEST_F(OutputPaletteGraph, ConnectionThatCannotBeMadeAgainIsAFailedReconnection) {
+    std::atomic<bool> refuseAll{false};
+    RecordingSinkOptions sink;
+    sink.accept = [&refuseAll](const CMediaType &) { return refuseAll ? S_FALSE : S_OK; };
+    ASSERT_EQ(BuildGraph(sink), S_OK);
+    ASSERT_EQ(m_graph->Run(), S_OK);
+    refuseAll = true;
+    Put(Acceptable());
+    ASSERT_EQ(m_boxes.Boxes().size(), 1u);
+    EXPECT_EQ(m_boxes.Boxes()[0].text, "The requested change has failed");
+    EXPECT_EQ(m_boxes.Boxes()[0].caption, "Error");
+    // Left unconnected, the output takes no type back and reads as unconnected.
+    EXPECT_TRUE(ConnectionPalette(SinkPin().Get()).empty());
+    ComPtr<IZNXCommon> information;
+    ASSERT_EQ(m_filter->QueryInterface(IID_IZNXCommon, information.PutVoid()), S_OK);
+    VARIANT_BOOL notConnected = VARIANT_FALSE;
+    ASSERT_EQ(information->get_IsZANTOutputPinConnected(0, &notConnected), S_OK);
+    EXPECT_EQ(notConnected, VARIANT_TRUE);
+    EXPECT_EQ(OutputPalette(), Acceptable());
+}
+
 TEST_F(OutputPaletteGraph, BlockWithoutRoomForThePaletteIsARefusedChange) {
     ASSERT_EQ(Build(VideoShape{.bitCount = 8, .clrUsed = 16, .paletteSeed = 5}), S_OK);
     Put(Acceptable());
@@ -395,6 +422,36 @@ TEST_F(OutputPaletteGraph, PaletteSetWhileUnconnectedIsStoredOnly) {
     ASSERT_EQ(m_graph->Connect(m_filter.Get(), m_sink.Get()), S_OK);
     EXPECT_EQ(ConnectionPalette(SinkPin().Get()), Original());   // not applied by the connection
     EXPECT_TRUE(m_boxes.Boxes().empty());
+}
+
+// Two threads at once put the input's own palette on a running graph, so each change is taken and
+// rebuilds the chain. They run one after the other: the graph ends running with the chain whole and
+// frames reaching the sink, and nothing needs saying.
+TEST_F(OutputPaletteGraph, TwoApplicationsAtOnceLeaveTheChainWhole) {
+    ASSERT_EQ(BuildGraph(), S_OK);
+    ASSERT_EQ(m_graph->Run(), S_OK);
+    for (int round = 0; round < 30; ++round)
+    {
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        std::latch start(2);
+        const auto put = [&] {
+            PaletteVariant palette = PaletteOf(Original());
+            start.arrive_and_wait();
+            EXPECT_EQ(m_properties->put_OutputPalette(*palette.Get()), S_OK);
+        };
+        std::thread first(put);
+        std::thread second(put);
+        first.join();
+        second.join();
+
+        EXPECT_EQ(m_graph->State(), State_Running);
+        EXPECT_EQ(ConnectionPalette(m_output.Get()), Original());
+        ASSERT_EQ(ConnectionPalette(SinkPin().Get()), Original());
+        m_source->Push(FrameOf(Picture(Shape(), static_cast<BYTE>(round))));
+        EXPECT_TRUE(m_sink->WaitForSamples(static_cast<size_t>(round) + 1));
+    }
+    EXPECT_TRUE(m_boxes.Boxes().empty());
+    ASSERT_EQ(m_graph->Stop(), S_OK);
 }
 
 // A ReceiveProc on the direct path runs inside the frame step, which holds the receive lock that a

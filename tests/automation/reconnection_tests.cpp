@@ -197,6 +197,23 @@ TEST_F(DownstreamChain, RunningGraphRunsAgainAndPausedGraphStaysStopped) {
     }
 }
 
+TEST_F(DownstreamChain, ConnectionThatCannotBeMadeAgainIsTheResult) {
+    bool refuseAll = false;
+    RecordingSinkOptions options;
+    options.accept = [&refuseAll](const CMediaType &) { return refuseAll ? S_FALSE : S_OK; };
+    ComPtr<CRecordingSink> sink = CreateRecordingSink(options);
+    ASSERT_TRUE(sink);
+    ASSERT_EQ(m_graph->Add(sink.Get(), L"Sink"), S_OK);
+    ASSERT_EQ(m_graph->Connect(m_filter.Get(), sink.Get()), S_OK);
+    ASSERT_EQ(m_graph->Run(), S_OK);
+    refuseAll = true;
+    const CMediaType mt = MakeVideoType(m_shape);
+    const HRESULT hr = RebuildDownstreamChain(m_graph->Builder(), m_output.Get(), &mt);
+    EXPECT_TRUE(FAILED(hr)) << std::hex << hr;
+    EXPECT_FALSE(IsConnected(m_output.Get()));
+    EXPECT_EQ(m_graph->State(), State_Running);   // every step has run, the restart too
+}
+
 TEST(DownstreamReconnection, GraphThatDoesNotStopIsRefusedBeforeAnythingIsTouched) {
     ComPtr<CStuckGraph> graph = CStuckGraph::Create();
     ComPtr<CFakeFilter> leaf = CFakeFilter::Create();
