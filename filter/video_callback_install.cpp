@@ -6,37 +6,44 @@
 #include "callback/callback_apc.h"
 
 #include <new>
+#include <utility>
 
 HRESULT CVideoCallbackFilter::SetUserCallback(IUnknown *pUnk)
 {
     CAutoLock lock(&m_csCallback);
+    // The lock is re-entrant, and the object's QueryInterface may set a callback itself: the object
+    // is queried into a local first, and this call, which ends last, replaces what that one set.
+    ComPtr<IZNTUserCallback> callback;
     if (m_bInTransform)
     {
         // Only a ReceiveProc on the streaming thread itself gets here (the frame step holds the
         // lock): the frame step installs the replacement when it ends.
         m_bReplacePending = TRUE;
         m_pPendingCallback = nullptr;
-        if (pUnk != nullptr)
-            RETURN_IF_FAILED(pUnk->QueryInterface(IID_IZNTUserCallback, m_pPendingCallback.PutVoid()));
-        return S_OK;
+        const HRESULT hr =
+            pUnk != nullptr ? pUnk->QueryInterface(IID_IZNTUserCallback, callback.PutVoid()) : S_OK;
+        m_pPendingCallback = std::move(callback);
+        return FAILED(hr) ? hr : S_OK;
     }
 
-    if (m_pApc)
-    {
-        // After this a queued call never reaches the old callback; a running one may finish.
-        m_pApc.Detach()->Shutdown();   // Shutdown gives up the filter's reference
-    }
-    m_pUserCallback = nullptr;
+    const auto dropCallback = [this] {
+        if (m_pApc)
+        {
+            // After this a queued call never reaches the old callback; a running one may finish.
+            m_pApc.Detach()->Shutdown();   // Shutdown gives up the filter's reference
+        }
+        m_pUserCallback = nullptr;
+    };
+    dropCallback();
     if (pUnk == nullptr)
         return S_OK;
-    RETURN_IF_FAILED(pUnk->QueryInterface(IID_IZNTUserCallback, m_pUserCallback.PutVoid()));
+    const HRESULT hr = pUnk->QueryInterface(IID_IZNTUserCallback, callback.PutVoid());
+    dropCallback();
+    RETURN_IF_FAILED(hr);
     // Created on this thread, which thereby receives every later call.
     auto *pApc = new (std::nothrow) CCallbackApc(g_hModule);
-    if (pApc == nullptr)
-    {
-        m_pUserCallback = nullptr;
-        return E_OUTOFMEMORY;
-    }
+    RETURN_HR_IF(E_OUTOFMEMORY, pApc == nullptr);
+    m_pUserCallback = std::move(callback);
     m_pApc.Attach(pApc);   // created with one reference
     pApc->SetCallback(m_pUserCallback.Get(), &m_rtLastSampleStart);
     return S_OK;

@@ -5,6 +5,35 @@
 
 namespace
 {
+// A callback whose QueryInterface for the callback interface first installs another object, once,
+// through the same property: the install it is asked for then nests another inside it.
+class CInstallingCallback final : public CComObject<IZNTUserCallback>
+{
+public:
+    CInstallingCallback(IZNTCallback *pProperties, IUnknown *pOther)
+        : m_pProperties(pProperties), m_pOther(pOther)
+    {
+    }
+    STDMETHODIMP QueryInterface(REFIID riid, void **ppv) override
+    {
+        if (IsEqualIID(riid, IID_IZNTUserCallback) && m_pProperties)
+        {
+            // Nothing kept: no reference on the filter or the other object outlives the install.
+            const ComPtr<IZNTCallback> properties = std::move(m_pProperties);
+            const ComPtr<IUnknown> other = std::move(m_pOther);
+            m_hrNested = properties->put_ReceiveProcObj(other.Get());
+        }
+        return CComObject<IZNTUserCallback>::QueryInterface(riid, ppv);
+    }
+    STDMETHODIMP ReceiveProc(long, long, long, long, long, long) override { return VDCALBK_ERR_OK; }
+
+    HRESULT m_hrNested = E_PENDING;
+
+private:
+    ComPtr<IZNTCallback> m_pProperties;
+    ComPtr<IUnknown> m_pOther;
+};
+
 class CallbackProperties : public CallbackGraph
 {
 protected:
@@ -50,6 +79,44 @@ TEST_F(CallbackProperties, ObjectWithoutTheCallbackInterfaceLeavesNoCallbackInst
     owner.Barrier();
     EXPECT_EQ(ApcWindowsOf(owner.Id()).size(), 0u);
     EXPECT_EQ(callback->References(), 1);
+}
+
+TEST_F(CallbackProperties, InstallNestedInTheObjectsQueryIsReplacedWithoutALeak) {
+    auto other = CTestCallback::Create();
+    ComPtr<CInstallingCallback> installing;
+    installing.Attach(new CInstallingCallback(m_properties.Get(), other.Get()));
+    OwnerThread owner;
+    owner.Invoke([&] { EXPECT_EQ(m_properties->put_ReceiveProcObj(installing.Get()), S_OK); });
+    owner.Barrier();
+    EXPECT_EQ(installing->m_hrNested, S_OK);
+    EXPECT_EQ(ApcWindowsOf(owner.Id()).size(), 1u);   // the nested install's marshaller is gone
+    EXPECT_EQ(installing->References(), 3);           // ours, the filter's and the marshaller's
+    EXPECT_EQ(other->References(), 1);
+    EXPECT_EQ(m_properties->put_ReceiveProcObj(nullptr), S_OK);
+    owner.Barrier();
+    EXPECT_EQ(installing->References(), 1);
+}
+
+TEST_F(CallbackProperties, PendingInstallNestedInTheObjectsQueryIsReplacedWithoutALeak) {
+    ASSERT_EQ(Build(), S_OK);   // a filter of its own, in a graph
+    auto other = CTestCallback::Create();
+    ComPtr<CInstallingCallback> installing;
+    installing.Attach(new CInstallingCallback(m_properties.Get(), other.Get()));
+    // A ReceiveProc on the direct path asks for the install; the frame step completes it.
+    auto first = CTestCallback::Create([&](int, BYTE *, const CallbackCall &) -> HRESULT {
+        EXPECT_EQ(m_properties->put_ReceiveProcObj(installing.Get()), S_OK);
+        return VDCALBK_ERR_OK;
+    });
+    ASSERT_EQ(Install(CallPath::Direct, first.Get()), S_OK);
+    ASSERT_EQ(m_graph->Run(), S_OK);
+    EXPECT_EQ(ReceiveHere(FrameOf(Picture(m_shape, 1))), S_OK);
+    EXPECT_EQ(installing->m_hrNested, S_OK);
+    EXPECT_EQ(other->References(), 1);
+    EXPECT_EQ(installing->References(), 3);   // ours, the filter's and the marshaller's
+    ASSERT_EQ(m_graph->Stop(), S_OK);
+    EXPECT_EQ(m_properties->put_ReceiveProcObj(nullptr), S_OK);
+    EXPECT_EQ(installing->References(), 1);
+    EXPECT_EQ(first->References(), 1);
 }
 
 TEST_F(CallbackProperties, ReleasingTheFilterGivesUpCallbackAndMarshaller) {
