@@ -1,8 +1,28 @@
 #include "automation/palette_array.h"
 
+#include "baseclasses/hresult.h"
+
 #include <oleauto.h>
 
 #include <algorithm>
+#include <cstring>
+
+HRESULT PutNewPaletteArray(VARIANT *pVal)
+{
+    SAFEARRAY *pArray = SafeArrayCreateVector(VT_UI1, 0, kPaletteEntries * sizeof(RGBQUAD));
+    RETURN_HR_IF(E_OUTOFMEMORY, pArray == nullptr);
+    void *pData = nullptr;
+    if (FAILED(SafeArrayAccessData(pArray, &pData)) || pData == nullptr)
+    {
+        SafeArrayDestroy(pArray);
+        return E_OUTOFMEMORY;
+    }
+    std::memset(pData, 0, kPaletteEntries * sizeof(RGBQUAD));
+    SafeArrayUnaccessData(pArray);
+    V_VT(pVal) = VT_ARRAY | VT_UI1;
+    V_ARRAY(pVal) = pArray;
+    return S_OK;
+}
 
 CPaletteArray::CPaletteArray(const VARIANT *pVal)
 {

@@ -8,6 +8,10 @@
 // At most this many entries of an array are used.
 inline constexpr DWORD kPaletteEntries = 256;
 
+// For a getter given no array (VT_EMPTY): a new one-dimensional array of 256 zero entries (1024
+// bytes) in *pVal, which the caller frees as any result VARIANT. E_OUTOFMEMORY leaves *pVal empty.
+HRESULT PutNewPaletteArray(VARIANT *pVal);
+
 // The array of a palette VARIANT, locked while this object lives. Result() is S_OK, E_INVALIDARG
 // (another vt, no array, more than one dimension, elements other than bytes, or elements counted
 // without data) or the error of SafeArrayAccessData; nothing is locked unless it is S_OK.

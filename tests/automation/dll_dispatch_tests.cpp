@@ -154,6 +154,40 @@ TEST_F(DllDispatch, PalettePutByNameReachesTheSink) {
     EXPECT_EQ(ConnectionPalette(m_sink->InputPin()), palette);
 }
 
+// A late-bound read passes an empty result VARIANT: the getters answer with an array of their own.
+TEST_F(DllDispatch, PalettesReadByNameComeBackAsTheResult) {
+    const VideoShape shape{.bitCount = 8, .clrUsed = 16, .trailingBytes = 240 * 4, .paletteSeed = 0};
+    BuildGraph(MakeVideoType(shape));
+    ComPtr<IDispatch> callback = DispatchOf(IID_IZNTCallback);
+    ASSERT_TRUE(callback);
+    // The input's 16 entries, {i, 255 - i, i ^ 0x55, 0}; stored behind them, 240 new ones.
+    std::vector<BYTE> input(1024, 0);
+    for (DWORD i = 0; i < 16; ++i)
+    {
+        input[i * 4] = static_cast<BYTE>(i);
+        input[i * 4 + 1] = static_cast<BYTE>(255 - i);
+        input[i * 4 + 2] = static_cast<BYTE>(i ^ 0x55);
+    }
+    std::vector<BYTE> stored(input.begin(), input.begin() + 16 * 4);
+    const std::vector<BYTE> extra = PalettePattern(240, 90);
+    stored.insert(stored.end(), extra.begin(), extra.end());
+    PaletteVariant put(1024);
+    put.Write(stored);
+    UniqueVariant none;
+    ASSERT_EQ(CallByName(callback.Get(), L"OutputPalette", DISPATCH_PROPERTYPUT, {*put.Get()}, none.Put()),
+              S_OK);
+
+    const auto read = [&](LPCWSTR pName) {
+        VARIANT result;
+        VariantInit(&result);
+        EXPECT_EQ(CallByName(callback.Get(), pName, DISPATCH_PROPERTYGET, {}, &result), S_OK);
+        EXPECT_EQ(V_VT(&result), VT_ARRAY | VT_UI1);
+        return PaletteVariant::Of(result).Read();   // owned, and freed, by the PaletteVariant
+    };
+    EXPECT_EQ(read(L"OutputPalette"), stored);
+    EXPECT_EQ(read(L"InputPalette"), input);
+}
+
 // The names are out parameters, not results: a late-bound caller passes a string variable by
 // reference (after the pin index), as VB6 does with a String and .NET's InvokeMember with a
 // by-reference modifier, and reads it afterwards; the call itself has no result.

@@ -187,8 +187,11 @@ TEST_P(PaletteTransfer, EntriesGoInAndComeBackExactly) {
     expected.resize(1024, 0);
     EXPECT_EQ(stored, expected);
 
-    // Read back into the same array: exactly the entries it holds, the rest of it untouched.
+    // Read back into the same array: exactly the entries it holds, the rest of it untouched. A
+    // getter given an empty VARIANT makes an array of its own (GettersGiveAnEmptyVariantANewArray).
     PaletteVariant readBack = row.make();
+    if (V_VT(readBack.Get()) == VT_EMPTY)
+        return;
     readBack.Write(std::vector<BYTE>(cb, 0xEE));
     EXPECT_EQ(m_properties->get_OutputPalette(readBack.Get()), row.hr);
     EXPECT_EQ(m_properties->get_InputPalette(readBack.Get()), row.hr);
@@ -245,6 +248,52 @@ TEST_F(Palettes, InputPaletteIsReadAsFarAsTheInputTypeHoldsIt) {
         EXPECT_EQ(OutputPalette(), std::vector<BYTE>(1024, 0));
         TearDown();
     }
+}
+
+// A caller of a result VARIANT passes it empty: the getters answer with a new array of 256
+// entries, filled as a caller's 256-entry array would be (zero where nothing is written).
+TEST_F(Palettes, GettersGiveAnEmptyVariantANewArray) {
+    const struct
+    {
+        const char *name;
+        VideoShape shape;
+        std::vector<BYTE> input;
+    } cases[] = {
+        {"SixteenColours", VideoShape{.bitCount = 8, .clrUsed = 16, .paletteSeed = 9},
+         Concat(SourcePalette(16, 9), std::vector<BYTE>(960, 0))},
+        {"TwentyFourBits", VideoShape{.bitCount = 24}, std::vector<BYTE>(1024, 0)},
+    };
+    const BoxAnswer boxes;   // neither input takes this palette: a stopped filter says so
+    for (const auto &row : cases)
+    {
+        SCOPED_TRACE(row.name);
+        ASSERT_EQ(Build(row.shape), S_OK);
+        const std::vector<BYTE> stored = PalettePattern(256, 40);
+        PaletteVariant put = PaletteOf(stored);
+        ASSERT_EQ(m_properties->put_OutputPalette(*put.Get()), S_OK);
+        PaletteVariant input = PaletteVariant::Of(VARIANT{});
+        ASSERT_EQ(m_properties->get_InputPalette(input.Get()), S_OK);
+        ASSERT_EQ(V_VT(input.Get()), VT_ARRAY | VT_UI1);
+        EXPECT_EQ(SafeArrayGetDim(input.Array()), 1u);
+        EXPECT_EQ(input.Array()->cLocks, 0u);
+        EXPECT_EQ(input.Read(), row.input);
+        PaletteVariant output = PaletteVariant::Of(VARIANT{});
+        ASSERT_EQ(m_properties->get_OutputPalette(output.Get()), S_OK);
+        ASSERT_EQ(V_VT(output.Get()), VT_ARRAY | VT_UI1);
+        EXPECT_EQ(output.Read(), stored);
+        TearDown();
+    }
+    // Only an empty VARIANT: any other type is still refused, and a put takes no empty one.
+    MakeFilter();
+    VARIANT other{};
+    V_VT(&other) = VT_I4;
+    EXPECT_EQ(m_properties->get_OutputPalette(&other), E_INVALIDARG);
+    EXPECT_EQ(m_properties->get_InputPalette(&other), E_INVALIDARG);
+    EXPECT_EQ(V_VT(&other), VT_I4);
+    V_VT(&other) = VT_NULL;
+    EXPECT_EQ(m_properties->get_OutputPalette(&other), E_INVALIDARG);
+    VARIANT empty{};
+    EXPECT_EQ(m_properties->put_OutputPalette(empty), E_INVALIDARG);
 }
 
 TEST(PaletteFormat, ReadsAndWritesOnlyInsideTheBlock) {
