@@ -8,10 +8,11 @@
 namespace
 {
 constexpr DWORD kStateTimeout = 1000;
-// Answers of one filter's enumerator in a row that add no record (out of sync, no pin, an input
-// pin, an unconnected or already recorded output pin). An enumerator past this is taken as ended,
-// so one that keeps answering out of sync or repeats itself cannot keep the walk going for ever.
-constexpr int kMaxFruitlessAnswers = 65536;
+// One bound on the enumerator answers of a walk, all filters together, so that an enumerator that
+// never ends (out of sync, or pins, for ever) cannot hold it; a pin reached twice is the recorded-pin
+// set's business. A filter answers once per pin and once at its end: this leaves room for a graph
+// that fills the first 16384 records with filters of many pins.
+constexpr size_t kMaxWalkAnswers = 16 * kInitialConnectionRecords;
 
 template <class T>
 void ReleaseCounted(T *&p, BYTE &count)
@@ -163,12 +164,7 @@ HRESULT CConnectionTable::Walk(IBaseFilter *pFilter)
 {
     // Depth first without recursion, so a long chain cannot exhaust the stack: one enumerator per
     // filter on the way down, the innermost answered first.
-    struct Level
-    {
-        ComPtr<IEnumPins> pins;
-        int cFruitless = 0;
-    };
-    std::vector<Level> path;
+    std::vector<ComPtr<IEnumPins>> path;
     // A filter that cannot be walked (null, no enumerator) is skipped, as is its branch.
     const auto enter = [&path](IBaseFilter *pNext) {
         ComPtr<IEnumPins> pins;
@@ -176,39 +172,38 @@ HRESULT CConnectionTable::Walk(IBaseFilter *pFilter)
             return;
         try
         {
-            path.push_back(Level{std::move(pins)});
+            path.push_back(std::move(pins));
         }
         catch (const std::exception &)
         {
         }
     };
     enter(pFilter);
-    while (!path.empty())
+    // Past the bound the walk ends with the records made so far: what it did not reach stays
+    // connected, untouched by the rebuild.
+    for (size_t cAnswers = 0; !path.empty() && cAnswers < kMaxWalkAnswers; ++cAnswers)
     {
-        Level &level = path.back();
+        IEnumPins *pPins = path.back().Get();
         ComPtr<IPin> pin;
         ULONG cFetched = 0;
-        const HRESULT hrNext = level.pins->Next(1, pin.Put(), &cFetched);
-        HRESULT hrRecord = S_FALSE;
-        ComPtr<IBaseFilter> next;
+        const HRESULT hrNext = pPins->Next(1, pin.Put(), &cFetched);
         if (hrNext == VFW_E_ENUM_OUT_OF_SYNC)
-            level.pins->Reset();   // records already made stay
-        else if (hrNext != S_OK)
+        {
+            pPins->Reset();   // records already made stay
+            continue;
+        }
+        if (hrNext != S_OK)
         {
             path.pop_back();
             continue;
         }
-        else if (pin)
-            hrRecord = RecordOutput(pin.Get(), next.Put());
-        RETURN_IF_FAILED(hrRecord);
-        if (hrRecord == S_FALSE)
-        {
-            if (++level.cFruitless > kMaxFruitlessAnswers)
-                path.pop_back();
+        if (!pin)
             continue;
-        }
-        level.cFruitless = 0;
-        enter(next.Get());
+        ComPtr<IBaseFilter> next;
+        const HRESULT hrRecord = RecordOutput(pin.Get(), next.Put());
+        RETURN_IF_FAILED(hrRecord);
+        if (hrRecord == S_OK)
+            enter(next.Get());
     }
     return S_OK;
 }

@@ -27,8 +27,8 @@ struct CONNECTION_RECORD
 void ReleaseConnectionRecord(CONNECTION_RECORD &record);
 
 // The connections below one output pin, in depth-first order, pins in the order their filters
-// enumerate them. Owns the references its records count. It grows as needed: a graph of any size
-// is recorded whole or refused with E_OUTOFMEMORY.
+// enumerate them. Owns the references its records count. It grows as needed, past the first 16384
+// records; the walk ends after a bound of enumerator answers far beyond what those need.
 class CConnectionTable
 {
 public:
