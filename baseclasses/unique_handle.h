@@ -67,7 +67,25 @@ struct RegKeyTraits
     static void Close(Type h) { RegCloseKey(h); }
 };
 
+// A wait registered with RegisterWaitForSingleObject, unregistered by its owner. The type says whether
+// that waits for a callback of the wait that is running: the default does, so the callback's context
+// may be freed next; the NoWait form returns at once, the only form a callback may use on its own wait.
+struct RegisteredWaitTraits
+{
+    using Type = HANDLE;
+    static Type Invalid() { return nullptr; }
+    static void Close(Type h) { UnregisterWaitEx(h, INVALID_HANDLE_VALUE); }
+};
+struct RegisteredWaitNoWaitTraits
+{
+    using Type = HANDLE;
+    static Type Invalid() { return nullptr; }
+    static void Close(Type h) { UnregisterWaitEx(h, nullptr); }
+};
+
 using UniqueKernelHandle = UniqueHandle<KernelHandleTraits>;
+using UniqueRegisteredWait = UniqueHandle<RegisteredWaitTraits>;
+using UniqueRegisteredWaitNoWait = UniqueHandle<RegisteredWaitNoWaitTraits>;
 using UniqueWindow = UniqueHandle<WindowTraits>;
 using UniqueModule = UniqueHandle<ModuleTraits>;
 using UniqueRegKey = UniqueHandle<RegKeyTraits>;
