@@ -1,0 +1,52 @@
+#include "callback/apc_window_class.h"
+
+#include "baseclasses/critsec.h"
+
+namespace
+{
+
+// Serialises class registration, window creation, window destruction and class unregistration
+// across marshallers on different threads: otherwise one marshaller could unregister the class
+// between another's GetClassInfoA and CreateWindowExA. A leaf: nothing else is taken while it is held.
+CCritSec &WindowClassLock()
+{
+    static CCritSec s_cs;
+    return s_cs;
+}
+
+} // namespace
+
+HINSTANCE ApcCodeModule()
+{
+    HMODULE hModule = nullptr;
+    GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                       reinterpret_cast<LPCSTR>(&ApcCodeModule), &hModule);
+    return hModule;
+}
+
+UniqueWindow CreateApcWindow(HINSTANCE hInstance, WNDPROC pfnWndProc, LONG_PTR userData)
+{
+    CAutoLock lock(&WindowClassLock());
+    WNDCLASSA wc{};
+    if (!GetClassInfoA(hInstance, APC_WINDOW_CLASS, &wc))
+    {
+        wc = WNDCLASSA{};
+        wc.lpfnWndProc = pfnWndProc;
+        wc.hInstance = hInstance;
+        wc.lpszClassName = APC_WINDOW_CLASS;
+        // A failure shows as a window that cannot be created.
+        RegisterClassA(&wc);
+    }
+    UniqueWindow hwnd(CreateWindowExA(0, APC_WINDOW_CLASS, APC_WINDOW_TITLE, 0, CW_USEDEFAULT, CW_USEDEFAULT,
+                                      CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, hInstance, nullptr));
+    if (hwnd)
+        SetWindowLongPtrA(hwnd.Get(), GWLP_USERDATA, userData);
+    return hwnd;
+}
+
+void DestroyApcWindow(UniqueWindow &hwnd, HINSTANCE hInstance)
+{
+    CAutoLock lock(&WindowClassLock());
+    hwnd.Reset();
+    UnregisterClassA(APC_WINDOW_CLASS, hInstance);
+}
