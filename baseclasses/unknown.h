@@ -85,6 +85,24 @@ constexpr QiEntry QiEntryOf()
             }};
 }
 
+// The class that a pointer to a data member points into.
+template <class>
+struct MemberOwnerOf;
+template <class T, class M>
+struct MemberOwnerOf<M T::*>
+{
+    using Type = T;
+};
+
+// I is the interface asked for, answered by the interface object the data member Member points to.
+template <auto Member, class I>
+constexpr QiEntry QiMemberEntryOf()
+{
+    using T = typename MemberOwnerOf<decltype(Member)>::Type;
+    return {&__uuidof(I),
+            [](void *self) -> IUnknown * { return static_cast<I *>(&(static_cast<T *>(self)->*Member)); }};
+}
+
 template <class T, std::size_t N>
 HRESULT QueryFromTable(T *self, const QiEntry (&table)[N], REFIID riid, void **ppv)
 {

@@ -16,30 +16,15 @@ namespace
 constexpr wchar_t kFilterName[] = L"ZANT Video Callback Filter (2.0)";
 }
 
-// clang-format off: a table laid out by hand
 const QiEntry CVideoCallbackFilter::s_qiTable[] = {
     QiEntryOf<CVideoCallbackFilter, IZNXFilterName>(),
     QiEntryOf<CVideoCallbackFilter, ISpecifyPropertyPages>(),
-    // One object answers both callback interfaces with the same pointer.
-    {&IID_IZNTCallback,
-     [](void *self) -> IUnknown * {
-         return static_cast<IZNTCallback *>(&static_cast<CVideoCallbackFilter *>(self)->m_Callback);
-     }},
-    {&IID_IZNTCallback1,
-     [](void *self) -> IUnknown * {
-         return static_cast<IZNTCallback1 *>(&static_cast<CVideoCallbackFilter *>(self)->m_Callback);
-     }},
-    // And one object both information interfaces.
-    {&IID_IZNXCommon,
-     [](void *self) -> IUnknown * {
-         return static_cast<IZNXCommon *>(&static_cast<CVideoCallbackFilter *>(self)->m_Information);
-     }},
-    {&IID_IZNXCommon1,
-     [](void *self) -> IUnknown * {
-         return static_cast<IZNXCommon1 *>(&static_cast<CVideoCallbackFilter *>(self)->m_Information);
-     }},
+    // One object answers both callback interfaces with the same pointer, and one both information ones.
+    QiMemberEntryOf<&CVideoCallbackFilter::m_Callback, IZNTCallback>(),
+    QiMemberEntryOf<&CVideoCallbackFilter::m_Callback, IZNTCallback1>(),
+    QiMemberEntryOf<&CVideoCallbackFilter::m_Information, IZNXCommon>(),
+    QiMemberEntryOf<&CVideoCallbackFilter::m_Information, IZNXCommon1>(),
 };
-// clang-format on
 
 CUnknown *WINAPI CVideoCallbackFilter::CreateInstance(LPUNKNOWN pUnk, HRESULT *phr)
 {
