@@ -42,19 +42,10 @@ CVideoCallbackFilter::CVideoCallbackFilter(LPUNKNOWN pUnk, HRESULT *phr)
 
 CVideoCallbackFilter::~CVideoCallbackFilter()
 {
-    m_pUserCallback = nullptr;
-    m_pPendingCallback = nullptr;
+    // A late posted call may outlive the filter; it must not write into it any more. By hand, before
+    // the members go: m_rtLastSampleStart is declared after m_pApc and so would go first.
     if (m_pApc)
-    {
-        // A late posted call may outlive the filter; it must not write into it any more.
         m_pApc->DetachStartTime();
-        m_pApc = nullptr;
-    }
-    m_LastFrame.Free();
-    m_pLastFrame = nullptr;
-    m_mtOut.Clear();
-    m_Callback.ReleaseTypeInfo();
-    m_Information.ReleaseTypeInfo();
 }
 
 STDMETHODIMP CVideoCallbackFilter::NonDelegatingQueryInterface(REFIID riid, void **ppv)

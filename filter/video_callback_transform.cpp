@@ -114,7 +114,6 @@ void CVideoCallbackFilter::UpdateFlipState()
 
 HRESULT CVideoCallbackFilter::FlipRows(const BITMAPINFOHEADER *pbmi, BYTE *pBuffer, DWORD cbBuffer)
 {
-    RETURN_HR_IF(E_POINTER, pbmi == nullptr);
     return FlipRowsInPlace(*pbmi, pBuffer, cbBuffer);
 }
 
