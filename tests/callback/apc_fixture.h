@@ -70,6 +70,8 @@ protected:
     {
         CCallbackApc *pApc = nullptr;
         owner.Invoke([&] { pApc = NewApc(pCallback, prtLast); });
+        // A posted call must not be the first message the owner's loop dispatches to the window.
+        owner.ProbeWindows();
         return pApc;
     }
     static HRESULT CallWith(CCallbackApc *pApc, CFakeSample &sample)

@@ -94,6 +94,8 @@ HRESULT CallbackGraph::Install(CallPath path, IUnknown *pCallback)
         return m_properties->put_ReceiveProcObj(pCallback);
     HRESULT hr = E_UNEXPECTED;
     Pump().Invoke([&] { hr = m_properties->put_ReceiveProcObj(pCallback); });
+    // The first frame's call must not be the first message the pump dispatches to the new window.
+    Pump().ProbeWindows();
     return hr;
 }
 

@@ -225,6 +225,8 @@ TEST_F(MarshalledCallback, ReplacementFromAPostedReceiveProcWaitsForTheFrameStep
     ASSERT_NO_FATAL_FAILURE(Start(first.Get()));
     ASSERT_NO_FATAL_FAILURE(Push({FrameAt(1, 0)}));
     Pump().Barrier();
+    // The replacement's marshaller made a window of its own: its first call is not its first message.
+    Pump().ProbeWindows();
     ASSERT_NO_FATAL_FAILURE(Push({FrameAt(2, 400000)}));
 
     EXPECT_EQ(first->CallCount(), 1);

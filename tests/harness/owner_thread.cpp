@@ -6,11 +6,18 @@ namespace
 {
 constexpr UINT kRunTask = WM_APP + 1;
 constexpr DWORD kTestLimitMs = 30000;
+
+BOOL CALLBACK PostNull(HWND hwnd, LPARAM)
+{
+    EXPECT_TRUE(PostMessageA(hwnd, WM_NULL, 0, 0));
+    return TRUE;
+}
 }   // namespace
 
 OwnerThread::OwnerThread() : m_thread([this] { Loop(); })
 {
     EXPECT_TRUE(m_evReady.Wait(kTestLimitMs));
+    Barrier();
 }
 
 OwnerThread::~OwnerThread()
@@ -31,6 +38,12 @@ void OwnerThread::Invoke(const std::function<void()> &fn)
     ASSERT_TRUE(m_thread.joinable());
     ASSERT_TRUE(PostThreadMessageA(m_dwThreadId, kRunTask, 0, reinterpret_cast<LPARAM>(&fn)));
     ASSERT_TRUE(m_evDone.Wait(kTestLimitMs));
+}
+
+void OwnerThread::ProbeWindows()
+{
+    EnumThreadWindows(m_dwThreadId, PostNull, 0);
+    Barrier();
 }
 
 void OwnerThread::Loop()

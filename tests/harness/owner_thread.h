@@ -12,6 +12,8 @@
 
 // A thread with a window message loop. Invoke runs code on it between two messages; because the
 // loop handles messages in order, an empty Invoke also waits until everything posted before has run.
+// Once constructed, the thread is inside its loop and has handled a message: a call posted to it is
+// taken at once, however busy the machine is while the thread started.
 class OwnerThread
 {
 public:
@@ -27,6 +29,10 @@ public:
     {
         Invoke([] {});
     }
+    // Posts a harmless message to each window of the thread and waits until the loop has dispatched
+    // them: the posted path to a window made there (the marshaller's) has run once before a case
+    // times a call on it.
+    void ProbeWindows();
     void Stop();
 
 private:
