@@ -5,11 +5,29 @@
 #include <system_error>
 #include <thread>
 
+namespace
+{
+// Posted to the pumping thread by RunWhilePumping's worker, with lParam an event to set: once it is
+// set, the loop runs and a call posted to the thread is taken at once.
+UINT PumpProbeMessage()
+{
+    static const UINT id = RegisterWindowMessageA("ZNT harness pump probe");
+    return id;
+}
+}   // namespace
+
 void PumpMessages()
 {
     MSG msg;
     while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+    {
+        if (msg.hwnd == nullptr && msg.message == PumpProbeMessage())
+        {
+            SetEvent(reinterpret_cast<HANDLE>(msg.lParam));
+            continue;
+        }
         DispatchMessageA(&msg);
+    }
 }
 
 bool PumpUntilSignalled(HANDLE hEvent, DWORD dwTimeout)
@@ -34,13 +52,19 @@ bool PumpUntilSignalled(HANDLE hEvent, DWORD dwTimeout)
 
 HRESULT RunWhilePumping(const std::function<void()> &work)
 {
-    CAMEvent done(TRUE);
-    if (!done)
+    CAMEvent done(TRUE), pumping(TRUE);
+    if (!done || !pumping)
         return E_OUTOFMEMORY;
+    const DWORD dwPumpThread = GetCurrentThreadId();
+    const UINT probe = PumpProbeMessage();
     std::thread worker;
     try
     {
         worker = std::thread([&] {
+            // The work starts once this thread dispatches: a callback the work makes post to it from
+            // its first frame is then not kept waiting while the pump is still starting up.
+            if (PostThreadMessageA(dwPumpThread, probe, 0, reinterpret_cast<LPARAM>(pumping.Handle())))
+                pumping.Wait();
             work();
             done.Set();
         });

@@ -13,6 +13,7 @@ void PumpMessages();
 // (or the wait fails) first.
 bool PumpUntilSignalled(HANDLE hEvent, DWORD dwTimeout = INFINITE);
 
-// Runs work on a thread of its own while the calling thread dispatches its messages. S_OK once work
-// has returned; E_OUTOFMEMORY when no thread could be started.
+// Runs work on a thread of its own while the calling thread dispatches its messages; work starts once
+// the calling thread has dispatched a message of the worker's. S_OK once work has returned;
+// E_OUTOFMEMORY when no thread could be started.
 HRESULT RunWhilePumping(const std::function<void()> &work);

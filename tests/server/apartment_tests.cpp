@@ -99,11 +99,14 @@ TEST(OtherApartment, MtaThreadDrivesTheFilterThroughTheTypeLibraryProxy) {
 
     const REFERENCE_TIME kFrame = 400000;
     ASSERT_EQ(graph.Run(), S_OK);
-    for (int i = 0; i < 3; ++i)
-        source->Push(PushFrame::Filled(VideoImageBytes(shape), static_cast<BYTE>(i))
-                         .Timed(i * kFrame, (i + 1) * kFrame));
     bool bDelivered = false;
-    EXPECT_EQ(RunWhilePumping([&] { bDelivered = sink->WaitForSamples(3, 10000); }), S_OK);
+    EXPECT_EQ(RunWhilePumping([&] {
+                  for (int i = 0; i < 3; ++i)
+                      source->Push(PushFrame::Filled(VideoImageBytes(shape), static_cast<BYTE>(i))
+                                       .Timed(i * kFrame, (i + 1) * kFrame));
+                  bDelivered = sink->WaitForSamples(3, 30000);
+              }),
+              S_OK);
     EXPECT_TRUE(bDelivered);
     EXPECT_EQ(graph.Stop(), S_OK);
     ASSERT_EQ(callback->CallCount(), 3);

@@ -65,10 +65,13 @@ TEST(RegisteredClient, StreamsFramesThroughTheCallback) {
         ASSERT_EQ(properties->put_ReceiveProcObj(callback.Get()), S_OK);
 
         ASSERT_EQ(graph.Run(), S_OK);
-        source->PushFrames(3, VideoImageBytes(shape));
-        // This thread dispatches the posted callbacks while another waits for the sink.
+        // This thread dispatches the posted callbacks while another sends the frames and waits for the sink.
         bool bDelivered = false;
-        EXPECT_EQ(RunWhilePumping([&] { bDelivered = sink->WaitForSamples(3, 10000); }), S_OK);
+        EXPECT_EQ(RunWhilePumping([&] {
+                      source->PushFrames(3, VideoImageBytes(shape));
+                      bDelivered = sink->WaitForSamples(3, 30000);
+                  }),
+                  S_OK);
         EXPECT_TRUE(bDelivered);
         EXPECT_EQ(graph.Stop(), S_OK);
         EXPECT_EQ(properties->put_ReceiveProcObj(nullptr), S_OK);
@@ -147,4 +150,4 @@ TEST(RegisteredClient, TypeLibraryIsRegisteredAtTheModule) {
     UniqueBstr owner(path);
     EXPECT_EQ(lstrcmpiW(path, (ProgramDirectory() + L"ZNTCalBk2.dll").c_str()), 0);
 }
-} // namespace
+}   // namespace

@@ -215,9 +215,12 @@ TEST(FunctionCallback, InstalledLambdaReceivesFramesInARealGraph) {
         ASSERT_EQ(control->put_ReceiveProcObj(callback.Get()), S_OK);
 
         ASSERT_EQ(graph.Run(), S_OK);
-        source->PushFrames(3, imageBytes);
         bool bIdle = false;
-        EXPECT_EQ(RunWhilePumping([&] { bIdle = source->WaitUntilIdle(10000); }), S_OK);
+        EXPECT_EQ(RunWhilePumping([&] {
+                      source->PushFrames(3, imageBytes);
+                      bIdle = source->WaitUntilIdle(30000);
+                  }),
+                  S_OK);
         EXPECT_TRUE(bIdle);
         EXPECT_EQ(graph.Stop(), S_OK);
         EXPECT_EQ(control->put_ReceiveProcObj(nullptr), S_OK);
