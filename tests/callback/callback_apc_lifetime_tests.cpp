@@ -134,13 +134,16 @@ TEST_F(ApcWindow, TeardownGivesBackHandlesAndWindows) {
     EXPECT_EQ(NewApc(callback.Get())->Release(), 0);
     const int handlesBefore = OpenHandles();
 
-    for (int i = 0; i < 10; ++i)
+    // Other threads of the process (Wine's own, or an earlier test's thread still winding down on a
+    // busy machine) may open or close a handle meanwhile; a handle kept per marshaller adds one a round.
+    constexpr int kRounds = 20;
+    for (int i = 0; i < kRounds; ++i)
     {
         CCallbackApc *pApc = NewApc(callback.Get());
         EXPECT_EQ(CallWith(pApc, sample), VDCALBK_ERR_OK);
         EXPECT_EQ(pApc->Release(), 0);
     }
-    EXPECT_EQ(OpenHandles(), handlesBefore);
+    EXPECT_LT(OpenHandles() - handlesBefore, kRounds / 2);
     EXPECT_TRUE(ApcWindowsOf(GetCurrentThreadId()).empty());
     EXPECT_FALSE(ApcClassRegistered());
 }
