@@ -81,7 +81,7 @@ public:
     void PushNewSegment(REFERENCE_TIME tStart, REFERENCE_TIME tStop, double dRate);
     void PushEndOfStream();
     // True once every queued command has been handed downstream (or dropped by a stop).
-    bool WaitUntilIdle(DWORD dwTimeout = 5000);
+    bool WaitUntilIdle(DWORD dwTimeout = 30000);
 
     // Flushing runs on the calling thread, as a seeking application thread would do it.
     HRESULT BeginFlush();

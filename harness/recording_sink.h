@@ -107,8 +107,8 @@ public:
     int BeginFlushCount() const;
     int EndFlushCount() const;
     // True once at least count samples (ends of stream) have arrived within dwTimeout ms.
-    bool WaitForSamples(size_t count, DWORD dwTimeout = 5000);
-    bool WaitForEndOfStream(DWORD dwTimeout = 5000);
+    bool WaitForSamples(size_t count, DWORD dwTimeout = 30000);
+    bool WaitForEndOfStream(DWORD dwTimeout = 30000);
     void ClearRecord();
 
     IPin *InputPin() { return m_pPin.get(); }

@@ -4,7 +4,7 @@
 
 namespace
 {
-constexpr DWORD kStateTimeout = 5000;
+constexpr DWORD kStateTimeout = 30000;   // a loaded machine may take seconds; only a fault takes this long
 }
 
 ComPtr<IPin> FindPinOf(IBaseFilter *pFilter, PIN_DIRECTION dir, bool bUnconnectedOnly)

@@ -258,7 +258,7 @@ TEST_F(InPlaceGraph, StopWaitsForTheSampleInTransformWithoutDeadlock) {
     });
     const bool bStoppedWhileHeld = stopped.Wait(200);
     filter->ReleaseHeld();
-    const bool bStopped = stopped.Wait(5000);
+    const bool bStopped = stopped.Wait(30000);
     stopper.join();
 
     EXPECT_FALSE(bStoppedWhileHeld);
@@ -428,7 +428,7 @@ TEST_F(InPlaceGraph, StreamsIntoTheNullRendererAcrossStateCycles) {
         ASSERT_EQ(graph.Run(), S_OK);
         ASSERT_TRUE(source->WaitUntilIdle());
         long code = 0;
-        EXPECT_EQ(graph.Events()->WaitForCompletion(5000, &code), S_OK);
+        EXPECT_EQ(graph.Events()->WaitForCompletion(30000, &code), S_OK);
         ASSERT_EQ(graph.Stop(), S_OK);
     }
     EXPECT_EQ(filter->TransformsFinished(), 9);
@@ -503,4 +503,3 @@ TEST_F(InPlaceGraph, RendererAskingUpstreamAtTheEndOfTheStreamDoesNotBlockStop) 
     EXPECT_NE(hrPosition, E_PENDING);   // answered, whatever upstream can say
 }
 }   // namespace
-

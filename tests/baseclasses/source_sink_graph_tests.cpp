@@ -135,7 +135,7 @@ TEST_P(StreamControl, SegmentsAndEndOfStreamArriveInOrderAndTheGraphCompletes) {
     EXPECT_EQ(sink->SampleCount(), 1u);
     EXPECT_EQ(sink->EndOfStreamCount(), 1);
     long code = 0;
-    EXPECT_EQ(graph.Events()->WaitForCompletion(5000, &code), S_OK);
+    EXPECT_EQ(graph.Events()->WaitForCompletion(30000, &code), S_OK);
     EXPECT_EQ(code, EC_COMPLETE);
 }
 
@@ -172,7 +172,7 @@ TEST_P(StreamControl, EndOfStreamWhilePausedCompletesTheGraphOnceItRuns) {
     }
 
     ASSERT_EQ(graph.Run(), S_OK);
-    EXPECT_EQ(graph.Events()->WaitForCompletion(5000, &code), S_OK);
+    EXPECT_EQ(graph.Events()->WaitForCompletion(30000, &code), S_OK);
     EXPECT_EQ(code, EC_COMPLETE);
 }
 

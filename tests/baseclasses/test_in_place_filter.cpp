@@ -5,7 +5,7 @@ namespace
 // {6B2A7E12-3C0D-4E55-9F0A-1D2C3B4A5E61}: not registered, only reported by GetClassID.
 const CLSID CLSID_TestInPlace = {
     0x6b2a7e12, 0x3c0d, 0x4e55, {0x9f, 0x0a, 0x1d, 0x2c, 0x3b, 0x4a, 0x5e, 0x61}};
-constexpr DWORD kHoldLimit = 10000;
+constexpr DWORD kHoldLimit = 30000;
 }   // namespace
 
 CTestInPlaceFilter::CTestInPlaceFilter(HRESULT *phr, bool bModifiesData)

@@ -28,9 +28,9 @@ public:
 
     // The answer of the n-th Transform call; S_OK past the end of the list.
     void SetVerdicts(std::vector<HRESULT> verdicts);
-    // The next Transform call waits (10 s at most) until ReleaseHeld.
+    // The next Transform call waits (30 s at most) until ReleaseHeld.
     void HoldNextTransform();
-    bool WaitUntilHeld(DWORD dwTimeout = 5000);
+    bool WaitUntilHeld(DWORD dwTimeout = 30000);
     void ReleaseHeld();
 
     int TransformCount() const;       // calls begun

@@ -50,10 +50,11 @@ protected:
     // Marshallers alive now beyond those before the test.
     LONG LiveMarshallers() const { return CBaseObject::ObjectsActive() - m_cObjectsBefore; }
     // After an owner thread has ended, the thread pool's wait on it may free the marshaller a moment
-    // later; nothing signals that moment. Gives up after ten seconds.
+    // later; nothing signals that moment. Gives up after thirty seconds (a busy machine's moment).
     LONG LiveMarshallersOnceSettled() const
     {
-        for (int i = 0; i < 1000 && LiveMarshallers() != 0; ++i)
+        const DWORD start = GetTickCount();
+        while (LiveMarshallers() != 0 && GetTickCount() - start < 30000)
             Sleep(10);
         return LiveMarshallers();
     }

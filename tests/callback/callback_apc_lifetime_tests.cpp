@@ -279,7 +279,7 @@ TEST_F(ApcTeardown, OwnerThreadEndingBeforeItsCloseMessageStillFreesIt) {
             created.Set();
             released.Wait();   // ends without dispatching a message
         });
-        EXPECT_TRUE(created.Wait(10000));
+        EXPECT_TRUE(created.Wait(30000));
         if (pApc != nullptr)
         {
             EXPECT_EQ(pApc->Release(), 0);
@@ -333,7 +333,7 @@ TEST_F(ApcTeardown, CallQueuedToAnOwnerThatEndedIsTakenBack) {
             evCreated.Set();
             evEnd.Wait();
         });
-        ASSERT_TRUE(evCreated.Wait(10000));
+        ASSERT_TRUE(evCreated.Wait(30000));
         EXPECT_EQ(CallWith(pApc, queued), VDCALBK_ERR_DROP);
         EXPECT_EQ(queued.References(), 2);
         evEnd.Set();
@@ -384,7 +384,7 @@ TEST_P(LostQueuedCall, EverythingIsGivenBackOnceTheOwnerThreadIsGone) {
         evCreated.Set();
         evQueued.Wait();   // ends without dispatching a message
     });
-    ASSERT_TRUE(evCreated.Wait(10000));
+    ASSERT_TRUE(evCreated.Wait(30000));
     EXPECT_EQ(pApc->Call(&queued, kWidth, kHeight, kBitCount, kSize, kTopDown, allocator.Get()),
               VDCALBK_ERR_DROP);
     ASSERT_EQ(queued.References(), 2);

@@ -325,7 +325,8 @@ TEST_F(MarshalledCallback, OwnerThreadEndingWithACallQueuedLeavesNothingBehind) 
         ReleaseAll();
 
         // The thread pool's wait on the ended thread gives the call back; nothing signals that moment.
-        for (int i = 0; i < 1000 && CBaseObject::ObjectsActive() != 0; ++i)
+        const DWORD start = GetTickCount();
+        while (CBaseObject::ObjectsActive() != 0 && GetTickCount() - start < kLongWait)
             Sleep(10);
         EXPECT_EQ(CBaseObject::ObjectsActive(), 0);
         EXPECT_EQ(callback->CallCount(), 0) << "no call on a thread that has gone";

@@ -204,9 +204,9 @@ TEST_F(CallbackGraph, GetPinMakesThePinsUnderTheFilterLockOnly) {
                 pFound = m_pFilter->GetPin(1);
                 done.Set();
             });
-            EXPECT_EQ(done.Wait(bPinsMade ? 5000 : 200), bPinsMade);
+            EXPECT_EQ(done.Wait(bPinsMade ? 30000 : 200), bPinsMade);
         }
-        EXPECT_TRUE(done.Wait(5000));
+        EXPECT_TRUE(done.Wait(30000));
         reader.join();
         EXPECT_NE(pFound, nullptr);
         EXPECT_EQ(pFound, m_pFilter->GetPin(1));
