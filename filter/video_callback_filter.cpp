@@ -103,7 +103,7 @@ HRESULT CVideoCallbackFilter::SetMediaType(PIN_DIRECTION direction, const CMedia
     }
     {
         // A new output type may come while streaming; the frame step reads m_mtOut under this lock.
-        CAutoLock lock(&m_csOutputType);
+        CAutoLock lock(&m_csFormats);
         RETURN_IF_FAILED(m_mtOut.Set(*pmt));
     }
     if (m_pInput != nullptr && m_pInput->IsConnected())
@@ -169,7 +169,7 @@ HRESULT CVideoCallbackFilter::BreakConnect(PIN_DIRECTION direction)
 HRESULT CVideoCallbackFilter::StartStreaming()
 {
     {
-        CAutoLock lock(&m_csOutputType);
+        CAutoLock lock(&m_csFormats);
         UpdateFlipState();
     }
     m_dRate = 1.0;

@@ -23,6 +23,32 @@ class CVideoCallbackFilter : public CTransInPlaceFilter,
                              public ISpecifyPropertyPages,
                              private IVideoFilterOwner
 {
+    // Locks, in the order they are taken: none is taken while one below it is held.
+    //
+    // Lock                 Guards                               Taken by
+    // -------------------  -----------------------------------  -----------------------------------
+    // m_hPaletteTurn       one palette application at a time;   client threads (put_OutputPalette),
+    //   (semaphore)        m_dwPaletteApplier: its thread       waiting 10 s at most; only tried
+    //                                                           inside the frame step
+    // m_csFilter (base)    state, connections, pins,            application threads, the palette
+    //                      allocators                           application; only tried inside the
+    //                                                           frame step, for which a Stop that
+    //                                                           holds it waits
+    // m_csReceive (base)   one sample or end of stream at a     the streaming thread (Receive: the
+    //                      time; streaming start and stop       whole frame step); Pause and Stop
+    // m_csCallback         m_pUserCallback, m_pPendingCallback, the frame step throughout, the wait
+    //                      m_bInTransform, m_bReplacePending,   for a posted callback included;
+    //                      m_pApc                               SetUserCallback on client threads
+    // the marshaller's     its call and callback (callback/)    the frame step, SetUserCallback,
+    //   own lock                                                the owner thread
+    // m_csFormats (leaf)   the connection type copies, m_mtOut, any thread, only to copy or replace
+    //                      m_bFlipRows, m_OutputPalette         them
+    //
+    // m_csFilter, m_csReceive and m_csCallback are re-entrant: a ReceiveProc on the streaming thread
+    // runs inside the frame step and may replace the callback or put a palette from there. The leaf
+    // lock and the marshaller's window class lock are never held across a call: no lock is taken
+    // and no client or peer code runs while they are held (the frame step only asks the sample for
+    // the type it carries), so any thread may take them under any lock above.
     friend class CVideoCallbackInputPin;
 
 public:
@@ -98,7 +124,7 @@ private:
     // Input connection step: the bit count and the frame duration, read within the format block.
     HRESULT CompleteInputConnect();
     void DisconnectOutput();
-    // Under m_csOutputType.
+    // Under m_csFormats.
     void UpdateFlipState();
     HRESULT FlipRows(const BITMAPINFOHEADER *pbmi, BYTE *pBuffer, DWORD cbBuffer);
     // Transform with a callback installed, under m_csCallback.
@@ -113,28 +139,22 @@ private:
     CFilterInformation m_Information;    // the IZNXCommon / IZNXCommon1 object
 
     CZANTCommon m_Common;
+    // The leaf lock (see the table above). A reader of these never needs the filter lock, which a
+    // state change may hold while it waits for the streaming thread that is running the reader's
+    // callback; and a palette change on a client thread sets a new output type while frames
+    // stream, for which thread the frame step may be waiting on the posted path.
+    CCritSec m_csFormats;
     // Copies of the pins' connection types for client threads (information and palettes), kept
-    // while the connection lasts. m_csConnectionTypes guards them alone and nothing is taken while
-    // it is held: a reader never needs the filter lock, which a state change may hold while it
-    // waits for the streaming thread that is running the reader's callback.
-    CCritSec m_csConnectionTypes;
+    // while the connection lasts.
     CMediaType m_mtInputConnection;
     CMediaType m_mtOutputConnection;
-    // Guards m_OutputPalette only; nothing else is taken or called while it is held.
-    CCritSec m_csPalette;
     RGBQUAD m_OutputPalette[256] = {};   // changed by SetOutputPalette only
     // Palette applications run one at a time: one slot, taken with a bounded wait (see
-    // video_callback_palette.cpp) and recorded with the applying thread. Lock order: taken before
-    // every lock of the filter (an application takes m_csFilter and stops the graph); inside the
-    // frame step, which holds m_csReceive and m_csCallback, it is only tried, never waited for.
+    // video_callback_palette.cpp) and recorded with the applying thread.
     UniqueKernelHandle m_hPaletteTurn{CreateSemaphoreA(nullptr, 1, 1, nullptr)};
     std::atomic<DWORD> m_dwPaletteApplier{0};   // 0 while no application runs
     WORD m_wInputBitCount = 0;
 
-    // Lock order: m_csFilter -> m_csReceive (base) -> m_csCallback -> the marshaller's own lock.
-    // m_csCallback guards m_pUserCallback, m_pPendingCallback, m_bInTransform, m_bReplacePending
-    // and m_pApc; the frame step holds it throughout, the wait for a posted callback included.
-    // Re-entrant: a callback on the streaming thread may replace itself from inside the step.
     CCritSec m_csCallback;
     ComPtr<IZNTUserCallback> m_pUserCallback;
     ComPtr<IZNTUserCallback> m_pPendingCallback;   // null whenever no frame step runs
@@ -148,11 +168,7 @@ private:
     BYTE *m_pLastFrame = nullptr;
     DWORD m_cbLastFrame = 0;
     BOOL m_bDiscontinuity = FALSE;
-    // A palette change on a client thread sets a new output type while frames stream, and on the
-    // posted path the frame step waits for that very thread: m_csOutputType guards m_mtOut and
-    // m_bFlipRows alone and is held only to read or replace them; nothing but the connection type
-    // copies (m_csConnectionTypes) is taken while it is held.
-    CCritSec m_csOutputType;
+    // Under m_csFormats: a palette change on a client thread may replace them while frames stream.
     CMediaType m_mtOut;
     BOOL m_bFlipRows = FALSE;
 

@@ -23,13 +23,13 @@ void CVideoCallbackFilter::RecordConnectionType(PIN_DIRECTION direction, const C
     // A copy that fails leaves the pin reading as unconnected; the connection itself goes on.
     if (pmt != nullptr)
         copy.Set(*pmt);
-    CAutoLock lock(&m_csConnectionTypes);
+    CAutoLock lock(&m_csFormats);
     (direction == PINDIR_INPUT ? m_mtInputConnection : m_mtOutputConnection).Swap(copy);
 }
 
 HRESULT CVideoCallbackFilter::ConnectionTypeOf(PIN_DIRECTION direction, CMediaType *pmt)
 {
-    CAutoLock lock(&m_csConnectionTypes);
+    CAutoLock lock(&m_csFormats);
     const CMediaType &mt = direction == PINDIR_INPUT ? m_mtInputConnection : m_mtOutputConnection;
     RETURN_HR_IF(VFW_E_NOT_CONNECTED, !mt.IsValid());
     return pmt->Set(mt);
@@ -37,7 +37,7 @@ HRESULT CVideoCallbackFilter::ConnectionTypeOf(PIN_DIRECTION direction, CMediaTy
 
 bool CVideoCallbackFilter::IsPinConnected(PIN_DIRECTION direction)
 {
-    CAutoLock lock(&m_csConnectionTypes);
+    CAutoLock lock(&m_csFormats);
     const CMediaType &mt = direction == PINDIR_INPUT ? m_mtInputConnection : m_mtOutputConnection;
     return mt.IsValid();
 }

@@ -74,7 +74,7 @@ void CVideoCallbackFilter::SetOutputPalette(const RGBQUAD *pEntries, DWORD cEntr
 {
     cEntries = std::min<DWORD>(cEntries, std::size(m_OutputPalette));
     {
-        CAutoLock lock(&m_csPalette);
+        CAutoLock lock(&m_csFormats);
         std::copy_n(pEntries, cEntries, m_OutputPalette);
         std::fill(m_OutputPalette + cEntries, std::end(m_OutputPalette), RGBQUAD{});
     }
@@ -87,7 +87,7 @@ void CVideoCallbackFilter::SetOutputPalette(const RGBQUAD *pEntries, DWORD cEntr
 
 void CVideoCallbackFilter::GetOutputPalette(RGBQUAD *pEntries, DWORD cEntries)
 {
-    CAutoLock lock(&m_csPalette);
+    CAutoLock lock(&m_csFormats);
     std::copy_n(m_OutputPalette, std::min<DWORD>(cEntries, std::size(m_OutputPalette)), pEntries);
 }
 

@@ -51,7 +51,7 @@ HRESULT CVideoCallbackFilter::ProcessFrame(IMediaSample *pSample)
     BITMAPINFOHEADER bmi;
     bool bFlipRows = false;
     {
-        CAutoLock lock(&m_csOutputType);
+        CAutoLock lock(&m_csFormats);
         RETURN_IF_FAILED(FollowAttachedType(pSample));
         const VIDEOINFOHEADER *pvi = VideoInfoOf(m_mtOut);
         RETURN_HR_IF(VFW_E_INVALIDMEDIATYPE, pvi == nullptr);
