@@ -16,14 +16,6 @@ public:
     // Takes the lock if it is free or already the caller's; never waits.
     bool TryLock() { return TryEnterCriticalSection(&m_cs) != FALSE; }
     void Unlock() { LeaveCriticalSection(&m_cs); }
-    // True when the calling thread holds the lock: only that thread writes its own id as owner, so
-    // the answer is exact for it.
-    bool IsHeldByCurrentThread() const { return IsHeldByThread(GetCurrentThreadId()); }
-    // The same for another thread: a snapshot, for tests that wait until that thread holds it.
-    bool IsHeldByThread(DWORD dwThreadId) const
-    {
-        return m_cs.OwningThread == reinterpret_cast<HANDLE>(static_cast<ULONG_PTR>(dwThreadId));
-    }
 
 private:
     CRITICAL_SECTION m_cs;

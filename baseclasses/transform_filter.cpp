@@ -59,7 +59,7 @@ STDMETHODIMP CTransformFilter::Stop()
     // Decommitting the input first releases an upstream thread waiting for a buffer, so the sample
     // in Receive (if any) is the last one before the receive lock is ours.
     m_pInput->Inactive();   // its failure leaves nothing to undo; the stop goes on
-    CAutoLock receiveLock(&m_csReceive);
+    CAutoReceiveLock receiveLock(this);
     m_pOutput->Inactive();
     const HRESULT hr = StopStreaming();
     if (SUCCEEDED(hr))
@@ -96,7 +96,7 @@ STDMETHODIMP CTransformFilter::Pause()
     {
         if (m_State == State_Stopped)
         {
-            CAutoLock receiveLock(&m_csReceive);
+            CAutoReceiveLock receiveLock(this);
             hr = StartStreaming();
         }
         if (SUCCEEDED(hr))

@@ -82,12 +82,36 @@ protected:
     // returned undelivered.
     HRESULT DeliverVerdict(HRESULT hrTransform, IMediaSample *pSample);
 
+    // Takes m_csReceive and records the taking thread until it leaves; every taker goes through it.
+    class CAutoReceiveLock
+    {
+    public:
+        [[nodiscard]] explicit CAutoReceiveLock(CTransformFilter *pFilter)
+            : m_pFilter(pFilter), m_lock(&pFilter->m_csReceive),
+              m_dwPrevious(pFilter->m_dwReceivingThread.exchange(GetCurrentThreadId()))
+        {
+        }
+        ~CAutoReceiveLock() { m_pFilter->m_dwReceivingThread = m_dwPrevious; }
+        CAutoReceiveLock(const CAutoReceiveLock &) = delete;
+        CAutoReceiveLock &operator=(const CAutoReceiveLock &) = delete;
+
+    private:
+        CTransformFilter *m_pFilter;
+        CAutoLock m_lock;
+        DWORD m_dwPrevious;   // the same thread when taken again inside, else 0
+    };
+    // The thread that holds m_csReceive, 0 while none does. What runs under it on that thread (the
+    // sample's Transform, a peer called from it) must not wait for m_csFilter: a Stop may hold that
+    // while it waits for the receive lock.
+    DWORD ReceivingThread() const { return m_dwReceivingThread; }
+
     // Lock order: m_csFilter -> m_csReceive. m_csFilter is the filter and pin lock: state,
     // connections, allocators, pin creation. m_csReceive is held around each sample and end of
     // stream, and by Stop after the input pin is deactivated, so streaming state changes only
     // between samples. Flushing takes m_csFilter only, so that it can release a blocked Receive.
     CCritSec m_csFilter;
     CCritSec m_csReceive;
+    std::atomic<DWORD> m_dwReceivingThread{0};   // written only by CAutoReceiveLock
 
     // Made together by GetPin and kept until the filter ends; the output (which may hold a position
     // pass-through on the input) goes first.

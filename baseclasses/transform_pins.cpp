@@ -13,7 +13,7 @@ CTransformInputPin::CTransformInputPin(LPCSTR pObjectName, CTransformFilter *pTr
 
 STDMETHODIMP CTransformInputPin::EndOfStream()
 {
-    CAutoLock lock(&m_pTransformFilter->m_csReceive);
+    CTransformFilter::CAutoReceiveLock lock(m_pTransformFilter);
     const HRESULT hr = CheckStreaming();
     if (hr != S_OK)
         return hr;
@@ -48,7 +48,7 @@ STDMETHODIMP CTransformInputPin::NewSegment(REFERENCE_TIME tStart, REFERENCE_TIM
 
 STDMETHODIMP CTransformInputPin::Receive(IMediaSample *pSample)
 {
-    CAutoLock lock(&m_pTransformFilter->m_csReceive);
+    CTransformFilter::CAutoReceiveLock lock(m_pTransformFilter);
     const HRESULT hr = CBaseInputPin::Receive(pSample);
     if (hr != S_OK)
         return hr;

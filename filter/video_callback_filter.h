@@ -116,7 +116,8 @@ private:
     // the connections downstream; says so in a message box when that is refused or fails.
     void ApplyOutputPalette();
     HRESULT SetOutputConnectionType(CBasePin *pOutput, const CMediaType &mt);
-    // True on the streaming thread inside the frame step (a ReceiveProc on the direct path).
+    // True on the streaming thread inside the frame step (a ReceiveProc on the direct path), or
+    // anywhere else the base holds the receive lock on this thread (a peer called from Receive).
     bool InFrameStepOnThisThread() const;
 
     HRESULT CreatePins(std::unique_ptr<CTransformInputPin> &pInput,

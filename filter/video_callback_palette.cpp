@@ -93,7 +93,7 @@ void CVideoCallbackFilter::GetOutputPalette(RGBQUAD *pEntries, DWORD cEntries)
 
 bool CVideoCallbackFilter::InFrameStepOnThisThread() const
 {
-    return m_csReceive.IsHeldByCurrentThread();
+    return ReceivingThread() == GetCurrentThreadId();
 }
 
 HRESULT CVideoCallbackFilter::SetOutputConnectionType(CBasePin *pOutput, const CMediaType &mt)

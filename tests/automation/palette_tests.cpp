@@ -9,6 +9,7 @@
 #include "tests/filter/callback_graph.h"
 #include "tests/harness/case_name.h"
 #include "tests/harness/deadlock_watch.h"
+#include "tests/harness/lock_probe.h"
 
 #include <atomic>
 #include <cstdio>
@@ -513,14 +514,9 @@ TEST_F(OutputPaletteGraph, PalettePutFromTheFrameStepWhileTheFilterStopsReturns)
     HRESULT hrPut = E_PENDING;
     std::thread stopper;
     auto callback = CTestCallback::Create([&](int, BYTE *, const CallbackCall &) -> HRESULT {
-        std::atomic<DWORD> stopperId{0};
-        stopper = std::thread([&] {
-            stopperId = GetCurrentThreadId();
-            m_filter->Stop();
-        });
+        stopper = std::thread([&] { m_filter->Stop(); });
         // Stop takes the filter lock and waits for this frame step until it ends.
-        while (stopperId == 0 || !m_pFilter->FilterLock()->IsHeldByThread(stopperId))
-            Sleep(1);
+        WaitUntilLockTaken(*m_pFilter->FilterLock());
         DeadlockWatch watch("a palette put from the frame step waits for a Stop that waits for it");
         hrPut = m_properties->put_OutputPalette(*refused.Get());
         return VDCALBK_ERR_OK;

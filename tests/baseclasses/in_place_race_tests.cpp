@@ -3,8 +3,8 @@
 // waits.
 #include "tests/baseclasses/in_place_graph.h"
 #include "tests/harness/deadlock_watch.h"
+#include "tests/harness/lock_probe.h"
 
-#include <atomic>
 #include <thread>
 
 namespace
@@ -66,13 +66,8 @@ TEST_F(InPlaceGraph, RendererAskingUpstreamAtTheEndOfTheStreamDoesNotBlockStop) 
     HRESULT hrPosition = E_PENDING;
     RecordingSinkOptions sinkOptions;
     sinkOptions.onEndOfStream = [&](IPin *pUpstream) {
-        std::atomic<DWORD> stopperId{0};
-        stopper = std::thread([&] {
-            stopperId = GetCurrentThreadId();
-            hrStop = filter->Stop();
-        });
-        while (stopperId == 0 || !filter->FilterLock()->IsHeldByThread(stopperId))
-            Sleep(1);
+        stopper = std::thread([&] { hrStop = filter->Stop(); });
+        WaitUntilLockTaken(*filter->FilterLock());   // no other thread takes it meanwhile
         DeadlockWatch watch("a renderer asking upstream at the end of the stream waits for a Stop that "
                             "waits for it");
         ComPtr<IPin> connected;

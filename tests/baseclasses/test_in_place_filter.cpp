@@ -1,5 +1,7 @@
 #include "tests/baseclasses/test_in_place_filter.h"
 
+#include "tests/harness/lock_probe.h"
+
 namespace
 {
 // {6B2A7E12-3C0D-4E55-9F0A-1D2C3B4A5E61}: not registered, only reported by GetClassID.
@@ -49,10 +51,13 @@ HRESULT CTestInPlaceFilter::Transform(IMediaSample *pSample)
     return hr;
 }
 
-LocksHeld CTestInPlaceFilter::Locks() const
+LocksHeld CTestInPlaceFilter::Locks()
 {
+    // Probed from another thread: no other thread takes them while a state change runs here.
+    const bool bFilter = IsLockHeld(m_csFilter);
+    const bool bReceive = IsLockHeld(m_csReceive);
     CAutoLock lock(&m_csRecord);
-    return {m_csFilter.IsHeldByCurrentThread(), m_csReceive.IsHeldByCurrentThread(), m_bInTransform};
+    return {bFilter, bReceive, m_bInTransform};
 }
 
 HRESULT CTestInPlaceFilter::StartStreaming()

@@ -41,7 +41,7 @@ public:
     CCritSec &ReceiveCritSec() { return m_csReceive; }
 
 private:
-    LocksHeld Locks() const;
+    LocksHeld Locks();
 
     // Guards the records and the verdicts; taken inside m_csReceive and alone.
     mutable CCritSec m_csRecord;
