@@ -457,8 +457,8 @@ TEST_F(AboutPageTest, HelpHookLeftInTheChainServesTheNextPage) {
     world.RemoveKey();
     HelpSeams seams;
     EXPECT_EQ(SendHelp(frame.Get()), TRUE);
-    ASSERT_EQ(seams.boxes.size(), 1u);
-    EXPECT_EQ(seams.boxes[0].caption, "Second Filter");
+    ASSERT_EQ(seams.Boxes().size(), 1u);
+    EXPECT_EQ(seams.Boxes()[0].caption, "Second Filter");
     EXPECT_EQ(FakeFrame::s_cHelpSeen, 0);
 
     // With the host's subclass gone, the hook is the frame's procedure again and leaves for good.
@@ -502,8 +502,8 @@ TEST_P(AboutPageHelp, SaysSoWhenNoHelpWasShown) {
     info.cbSize = sizeof(info);
     SendMessageA(GetParam().inFrame ? frame.Get() : hwndPage, WM_HELP, 0, reinterpret_cast<LPARAM>(&info));
 
-    ASSERT_EQ(seams.boxes.size(), GetParam().boxes);
-    const BoxCall &last = seams.boxes.back();
+    ASSERT_EQ(seams.Boxes().size(), GetParam().boxes);
+    const BoxCall last = seams.Boxes().back();
     EXPECT_EQ(last.text, "Can't find help file.");
     EXPECT_EQ(last.caption, kFilterName);
     EXPECT_EQ(last.uType, static_cast<UINT>(MB_OK));
@@ -612,8 +612,8 @@ TEST_P(AboutPageForeignRelease, WindowEndsOnItsOwnThreadAndTakesThePageWithIt) {
         world.RemoveKey();
         HelpSeams seams;
         SendHelp(hwndPage);
-        ASSERT_EQ(seams.boxes.size(), 1u);
-        EXPECT_EQ(seams.boxes[0].caption, "Released Elsewhere");
+        ASSERT_EQ(seams.Boxes().size(), 1u);
+        EXPECT_EQ(seams.Boxes()[0].caption, "Released Elsewhere");
     }
 
     if (GetParam().end == WindowEnd::ThreadPumps)

@@ -71,7 +71,7 @@ TEST_P(HelpSearchOrder, ShowsTheFirstCandidateThatExists) {
     if (GetParam().hitDir == 0)
     {
         EXPECT_EQ(result, -1);
-        EXPECT_EQ(seams.boxes.size(), 1u);
+        EXPECT_EQ(seams.Boxes().size(), 1u);
         EXPECT_TRUE(seams.shell.empty());
         EXPECT_TRUE(seams.htmlHelp.empty());
         return;
@@ -147,14 +147,14 @@ TEST(HelpLookup, NothingFoundNamesTheThreeFilesUnderTheNameAsGiven) {
 
     EXPECT_EQ(ShowFilterHelp(kName), -1);
 
-    ASSERT_EQ(seams.boxes.size(), 1u);
-    EXPECT_EQ(seams.boxes[0].text,
+    ASSERT_EQ(seams.Boxes().size(), 1u);
+    EXPECT_EQ(seams.Boxes()[0].text,
               std::string("The following help files were not found in the help path(s): \n\n"
                           "- ...\\") +
                   kPage + "\n- ...\\" + kUiPage + "\n- ...\\znfilters.chm\n");
-    EXPECT_EQ(seams.boxes[0].caption, kName);
-    EXPECT_EQ(seams.boxes[0].uType, static_cast<UINT>(MB_OK));
-    EXPECT_FALSE(seams.boxes[0].owned);
+    EXPECT_EQ(seams.Boxes()[0].caption, kName);
+    EXPECT_EQ(seams.Boxes()[0].uType, static_cast<UINT>(MB_OK));
+    EXPECT_FALSE(seams.Boxes()[0].owned);
 }
 
 TEST(HelpLookup, MissingHelpPathListShowsNothingAndSearchesNoFurther) {

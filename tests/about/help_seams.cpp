@@ -15,14 +15,12 @@ HelpSeams::HelpSeams()
     s_pActive = this;
     m_pfnShell = SetShellExecuteFn(Shell);
     m_pfnHtmlHelp = SetHtmlHelpFn(HtmlHelp);
-    m_pfnBox = SetMessageBoxFn(Box);
 }
 
 HelpSeams::~HelpSeams()
 {
     SetShellExecuteFn(m_pfnShell);
     SetHtmlHelpFn(m_pfnHtmlHelp);
-    SetMessageBoxFn(m_pfnBox);
     s_pActive = nullptr;
 }
 
@@ -38,10 +36,4 @@ HWND WINAPI HelpSeams::HtmlHelp(HWND hwndCaller, LPCSTR pszFile, UINT uCommand, 
 {
     s_pActive->htmlHelp.push_back({Text(pszFile), hwndCaller == GetDesktopWindow(), uCommand, dwData});
     return nullptr;
-}
-
-int WINAPI HelpSeams::Box(HWND hwnd, LPCSTR pszText, LPCSTR pszCaption, UINT uType)
-{
-    s_pActive->boxes.push_back({Text(pszText), Text(pszCaption), uType, hwnd != nullptr});
-    return IDOK;
 }

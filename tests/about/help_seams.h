@@ -9,7 +9,7 @@
 
 #include "about/html_help.h"
 #include "about/shell_open.h"
-#include "baseclasses/message_box.h"
+#include "tests/harness/box_recorder.h"
 
 struct ShellCall
 {
@@ -24,12 +24,6 @@ struct HtmlHelpCall
     UINT uCommand = 0;
     DWORD_PTR dwData = 0;
 };
-struct BoxCall
-{
-    std::string text, caption;
-    UINT uType = 0;
-    bool owned = false;
-};
 
 class HelpSeams
 {
@@ -41,18 +35,17 @@ public:
 
     std::vector<ShellCall> shell;
     std::vector<HtmlHelpCall> htmlHelp;
-    std::vector<BoxCall> boxes;
+    std::vector<BoxCall> Boxes() const { return m_boxes.Boxes(); }
 
     // Everything recorded so far.
-    size_t Calls() const { return shell.size() + htmlHelp.size() + boxes.size(); }
+    size_t Calls() const { return shell.size() + htmlHelp.size() + Boxes().size(); }
 
 private:
     static HINSTANCE WINAPI Shell(HWND, LPCSTR, LPCSTR, LPCSTR, LPCSTR, INT);
     static HWND WINAPI HtmlHelp(HWND, LPCSTR, UINT, DWORD_PTR);
-    static int WINAPI Box(HWND, LPCSTR, LPCSTR, UINT);
 
     static HelpSeams *s_pActive;
     ShellExecuteFn m_pfnShell;
     HtmlHelpFn m_pfnHtmlHelp;
-    MessageBoxFn m_pfnBox;
+    BoxRecorder m_boxes;
 };

@@ -168,7 +168,7 @@ TEST_F(PropertyFrame, ShowsThePageAndF1OpensTheShippedHelpPage) {
     const std::string shipped = ShippedHelpDirectory() + "\\Filters\\ZANTVideoCallbackFilter(2.0).htm";
     EXPECT_EQ(seams.shell[1].file, shipped);
     EXPECT_TRUE(FileExists(shipped.c_str())) << "the build installs the page beside the module";
-    EXPECT_TRUE(seams.boxes.empty());
+    EXPECT_TRUE(seams.Boxes().empty());
 }
 
 TEST_F(PropertyFrame, TwoPagesOnOneFrameEachWork) {
@@ -189,7 +189,7 @@ TEST_F(PropertyFrame, TwoPagesOnOneFrameEachWork) {
     }
     EXPECT_EQ(seams.shell.size(), 2u) << "one link click on each page";
     // No help path list: each help request says so.
-    ASSERT_EQ(seams.boxes.size(), 2u);
-    EXPECT_EQ(seams.boxes[1].text, "Can't find help file.");
+    ASSERT_EQ(seams.Boxes().size(), 2u);
+    EXPECT_EQ(seams.Boxes()[1].text, "Can't find help file.");
 }
 } // namespace

@@ -1,12 +1,12 @@
 // The palette members of IZNTCallback: the transfer format, the input palette read within the
 // input type's block, and a new output palette applied to the output type and downstream in Wine's
 // graph, with the two messages of a change that is refused or fails.
-#include "baseclasses/message_box.h"
 #include "filter/palette_format.h"
 #include "harness/guarded_format.h"
 #include "tests/automation/fake_chain.h"
 #include "tests/automation/palette_variant.h"
 #include "tests/filter/callback_graph.h"
+#include "tests/harness/box_recorder.h"
 #include "tests/harness/case_name.h"
 #include "tests/harness/deadlock_watch.h"
 #include "tests/harness/lock_probe.h"
@@ -15,40 +15,11 @@
 #include <cstdio>
 #include <functional>
 #include <latch>
-#include <mutex>
 #include <string>
 #include <thread>
 
 namespace
 {
-struct ShownBox
-{
-    std::string text;
-    std::string caption;
-    UINT uType;
-};
-std::vector<ShownBox> g_boxes;
-std::mutex g_boxesLock;   // boxes may come from several threads at once
-
-int WINAPI RecordBox(HWND, LPCSTR pText, LPCSTR pCaption, UINT uType)
-{
-    std::lock_guard lock(g_boxesLock);
-    g_boxes.push_back({pText, pCaption, uType});
-    return IDOK;
-}
-
-// Answers every message box of the module with OK, keeping what it said.
-class BoxAnswer
-{
-public:
-    BoxAnswer() : m_pfnPrevious(SetMessageBoxFn(RecordBox)) { g_boxes.clear(); }
-    ~BoxAnswer() { SetMessageBoxFn(m_pfnPrevious); }
-    const std::vector<ShownBox> &Boxes() const { return g_boxes; }
-
-private:
-    MessageBoxFn m_pfnPrevious;
-};
-
 // The input palette VideoShape writes: entry i is {i + seed, 255 - i, i ^ 0x55, 0}.
 std::vector<BYTE> SourcePalette(DWORD cEntries, BYTE seed)
 {
@@ -264,7 +235,7 @@ TEST_F(Palettes, GettersGiveAnEmptyVariantANewArray) {
          Concat(SourcePalette(16, 9), std::vector<BYTE>(960, 0))},
         {"TwentyFourBits", VideoShape{.bitCount = 24}, std::vector<BYTE>(1024, 0)},
     };
-    const BoxAnswer boxes;   // neither input takes this palette: a stopped filter says so
+    const BoxRecorder boxes;   // neither input takes this palette: a stopped filter says so
     for (const auto &row : cases)
     {
         SCOPED_TRACE(row.name);
@@ -345,7 +316,7 @@ protected:
     }
     ComPtr<IPin> SinkPin() { return ComPtr<IPin>(m_sink->InputPin()); }
 
-    BoxAnswer m_boxes;
+    BoxRecorder m_boxes;
 };
 
 struct StateCase
