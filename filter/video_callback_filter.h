@@ -23,7 +23,8 @@ class CVideoCallbackFilter : public CTransInPlaceFilter,
                              public ISpecifyPropertyPages,
                              private IVideoFilterOwner
 {
-    // Locks, in the order they are taken: none is taken while one below it is held.
+    // Locks, in the order they are taken: none is waited for while one below it is held (inside
+    // the frame step the two above m_csReceive are only tried).
     //
     // Lock                 Guards                               Taken by
     // -------------------  -----------------------------------  -----------------------------------
@@ -164,7 +165,7 @@ private:
     ComPtr<CCallbackApc> m_pApc;   // set whenever m_pUserCallback is
 
     // The frame step, connection and streaming start exclude each other through m_csReceive and
-    // the filter state; the fields below need no further lock.
+    // the filter state; the last frame and m_bDiscontinuity need no further lock.
     LockedGlobalBuffer m_LastFrame;   // owns the block m_pLastFrame points into
     BYTE *m_pLastFrame = nullptr;
     DWORD m_cbLastFrame = 0;

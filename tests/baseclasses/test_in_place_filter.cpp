@@ -36,6 +36,8 @@ HRESULT CTestInPlaceFilter::Transform(IMediaSample *pSample)
             hr = m_verdicts[index];
         bHold = std::exchange(m_bHold, false);
         m_bInTransform = true;
+        if (ReceivingThread() == GetCurrentThreadId())
+            ++m_cTransformRecorded;
     }
     if (bHold)
     {
@@ -57,7 +59,7 @@ LocksHeld CTestInPlaceFilter::Locks()
     const bool bFilter = IsLockHeld(m_csFilter);
     const bool bReceive = IsLockHeld(m_csReceive);
     CAutoLock lock(&m_csRecord);
-    return {bFilter, bReceive, m_bInTransform};
+    return {bFilter, bReceive, m_bInTransform, ReceivingThread() == GetCurrentThreadId()};
 }
 
 HRESULT CTestInPlaceFilter::StartStreaming()
@@ -110,6 +112,12 @@ int CTestInPlaceFilter::TransformsFinished() const
 {
     CAutoLock lock(&m_csRecord);
     return m_cTransformDone;
+}
+
+int CTestInPlaceFilter::TransformsRecordedAsReceiving() const
+{
+    CAutoLock lock(&m_csRecord);
+    return m_cTransformRecorded;
 }
 
 std::vector<LocksHeld> CTestInPlaceFilter::StartCalls() const

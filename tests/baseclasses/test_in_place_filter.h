@@ -13,6 +13,7 @@ struct LocksHeld
     bool bFilter;
     bool bReceive;
     bool bTransformRunning;
+    bool bReceivingHere;   // the base records this thread as the receive lock's holder
 };
 
 class CTestInPlaceFilter : public CTransInPlaceFilter
@@ -35,6 +36,10 @@ public:
 
     int TransformCount() const;       // calls begun
     int TransformsFinished() const;   // calls returned
+    // Calls during which the base recorded the calling thread as the receive lock's holder.
+    int TransformsRecordedAsReceiving() const;
+    // The holder the base records now; 0 while none.
+    DWORD ReceivingThreadNow() const { return ReceivingThread(); }
     std::vector<LocksHeld> StartCalls() const;
     std::vector<LocksHeld> StopCalls() const;
     CCritSec &FilterCritSec() { return m_csFilter; }
@@ -48,6 +53,7 @@ private:
     std::vector<HRESULT> m_verdicts;
     int m_cTransform = 0;
     int m_cTransformDone = 0;
+    int m_cTransformRecorded = 0;
     bool m_bHold = false;
     bool m_bInTransform = false;
     std::vector<LocksHeld> m_startCalls;
