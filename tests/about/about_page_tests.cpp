@@ -20,7 +20,7 @@
 #include "tests/about/help_fixture.h"
 #include "tests/about/help_seams.h"
 #include "tests/about/page_fixture.h"
-#include "tests/harness/case_name.h"
+#include "tests/support/case_name.h"
 
 namespace
 {

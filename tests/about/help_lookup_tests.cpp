@@ -12,7 +12,7 @@
 #include "about/help_lookup.h"
 #include "about/html_help.h"
 #include "tests/about/help_fixture.h"
-#include "tests/harness/case_name.h"
+#include "tests/support/case_name.h"
 
 namespace
 {

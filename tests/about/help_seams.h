@@ -9,7 +9,7 @@
 
 #include "about/html_help.h"
 #include "about/shell_open.h"
-#include "tests/harness/box_recorder.h"
+#include "tests/support/box_recorder.h"
 
 struct ShellCall
 {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "about/help_strings.h"
-#include "tests/harness/case_name.h"
+#include "tests/support/case_name.h"
 
 namespace
 {

@@ -13,7 +13,7 @@
 
 #include "baseclasses/comptr.h"
 #include "baseclasses/com_object.h"
-#include "tests/harness/interface_stubs.h"
+#include "tests/support/interface_stubs.h"
 #include "zntcallback.h"
 
 // How a fake filter answers for its name.

@@ -1,7 +1,7 @@
 // The filter's IZNTCallback object: installing, replacing and clearing the callback (each time a
 // new marshaller on the calling thread), its references, and the IDispatch wiring.
 #include "tests/filter/callback_graph.h"
-#include "tests/harness/apc_windows.h"
+#include "tests/support/apc_windows.h"
 
 namespace
 {

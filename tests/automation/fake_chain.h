@@ -5,7 +5,7 @@
 
 #include "baseclasses/com_object.h"
 #include "baseclasses/comptr.h"
-#include "tests/harness/interface_stubs.h"
+#include "tests/support/interface_stubs.h"
 
 #include <control.h>
 #include <dshow.h>

@@ -2,7 +2,7 @@
 // index 1 and the members that mean nothing here; the filter's state and pin names; the object
 // answering both IIDs.
 #include "tests/filter/callback_graph.h"
-#include "tests/harness/case_name.h"
+#include "tests/support/case_name.h"
 
 #include <functional>
 

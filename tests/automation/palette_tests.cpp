@@ -6,10 +6,10 @@
 #include "tests/automation/fake_chain.h"
 #include "tests/automation/palette_variant.h"
 #include "tests/filter/callback_graph.h"
-#include "tests/harness/box_recorder.h"
-#include "tests/harness/case_name.h"
-#include "tests/harness/deadlock_watch.h"
-#include "tests/harness/lock_probe.h"
+#include "tests/support/box_recorder.h"
+#include "tests/support/case_name.h"
+#include "tests/support/deadlock_watch.h"
+#include "tests/support/lock_probe.h"
 
 #include <atomic>
 #include <cstdio>

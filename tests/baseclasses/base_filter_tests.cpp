@@ -1,7 +1,7 @@
 // CBaseFilter's own members on a filter outside any graph (and one inside Wine's graph): the
 // interfaces it answers, state, clock, graph membership, FindPin and the enumerators.
 #include "tests/baseclasses/test_in_place_filter.h"
-#include "tests/harness/case_name.h"
+#include "tests/support/case_name.h"
 #include "harness/recording_sink.h"
 #include "harness/test_graph.h"
 #include "harness/video_type.h"

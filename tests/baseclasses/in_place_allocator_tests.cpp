@@ -1,7 +1,7 @@
 // The in-place transform's allocators in Wine's filter graph: one allocator shared along the chain,
 // or a copy into downstream buffers with all the sample's properties.
 #include "tests/baseclasses/in_place_graph.h"
-#include "tests/harness/case_name.h"
+#include "tests/support/case_name.h"
 
 #include <ostream>
 

@@ -2,8 +2,8 @@
 // while a sample is in Transform, and a renderer asking upstream at the end of the stream while Stop
 // waits.
 #include "tests/baseclasses/in_place_graph.h"
-#include "tests/harness/deadlock_watch.h"
-#include "tests/harness/lock_probe.h"
+#include "tests/support/deadlock_watch.h"
+#include "tests/support/lock_probe.h"
 
 #include <thread>
 

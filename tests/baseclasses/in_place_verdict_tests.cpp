@@ -1,7 +1,7 @@
 // The in-place transform's verdicts in Wine's filter graph: a sample delivered, skipped (with the
 // quality notice) or failed upstream, and samples outside the media stream that bypass Transform.
 #include "tests/baseclasses/in_place_graph.h"
-#include "tests/harness/case_name.h"
+#include "tests/support/case_name.h"
 
 #include <ostream>
 

@@ -1,6 +1,6 @@
 // The connection protocol of the base pins, between the test source and sink without a graph:
 // type agreement, refusals that leave both ends unconnected, and the queries on a pin.
-#include "tests/harness/case_name.h"
+#include "tests/support/case_name.h"
 #include "harness/push_source.h"
 #include "harness/recording_sink.h"
 #include "harness/video_type.h"

@@ -1,7 +1,7 @@
 // The test source and sink in Wine's filter graph: what the harness promises the other test
 // programs, and the base pins' streaming, segment, end-of-stream and flushing paths.
 #include "tests/baseclasses/graph_fixture.h"
-#include "tests/harness/case_name.h"
+#include "tests/support/case_name.h"
 
 #include <ostream>
 #include <string>

@@ -1,6 +1,6 @@
 #include "tests/baseclasses/test_in_place_filter.h"
 
-#include "tests/harness/lock_probe.h"
+#include "tests/support/lock_probe.h"
 
 namespace
 {

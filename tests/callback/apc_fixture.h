@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "callback/callback_apc.h"
-#include "tests/harness/apc_windows.h"
-#include "tests/harness/fake_sample.h"
+#include "tests/support/apc_windows.h"
+#include "tests/support/fake_sample.h"
 #include "harness/message_pump.h"
-#include "tests/harness/owner_thread.h"
-#include "tests/harness/test_callback.h"
+#include "tests/support/owner_thread.h"
+#include "tests/support/test_callback.h"
 
 class ApcFixture : public testing::Test
 {

@@ -2,7 +2,7 @@
 // only; teardown while a call is queued or running; the start time closed for a destroyed filter;
 // a call whose message can never arrive given back.
 #include "tests/callback/apc_fixture.h"
-#include "tests/harness/case_name.h"
+#include "tests/support/case_name.h"
 
 #include <ostream>
 #include <string>

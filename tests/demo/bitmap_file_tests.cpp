@@ -5,7 +5,7 @@
 #include "harness/test_graph.h"
 #include "harness/video_type.h"
 #include "tests/demo/temp_folder.h"
-#include "tests/harness/case_name.h"
+#include "tests/support/case_name.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "demo/contact_sheet.h"
 #include "harness/video_type.h"
-#include "tests/harness/case_name.h"
+#include "tests/support/case_name.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "demo/demo_options.h"
-#include "tests/harness/case_name.h"
+#include "tests/support/case_name.h"
 
 #include <gtest/gtest.h>
 

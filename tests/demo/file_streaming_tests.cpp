@@ -9,8 +9,8 @@
 #include "harness/callback_filter.h"
 #include "harness/recording_sink.h"
 #include "harness/test_graph.h"
-#include "tests/harness/case_name.h"
-#include "tests/harness/test_callback.h"
+#include "tests/support/case_name.h"
+#include "tests/support/test_callback.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 #pragma once
 
 #include "harness/callback_filter.h"
-#include "tests/harness/owner_thread.h"
-#include "tests/harness/test_callback.h"
+#include "tests/support/owner_thread.h"
+#include "tests/support/test_callback.h"
 #include "harness/push_source.h"
 #include "harness/recording_sink.h"
 #include "harness/test_graph.h"

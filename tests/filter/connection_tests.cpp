@@ -1,7 +1,7 @@
 // Connection rules: the output carries exactly the input's type and only while the input is
 // connected; completing the output sizes the last-frame buffer; breaking the input breaks the output.
 #include "tests/filter/callback_graph.h"
-#include "tests/harness/case_name.h"
+#include "tests/support/case_name.h"
 
 #include <algorithm>
 #include <cstring>

@@ -5,7 +5,7 @@
 
 #include "baseclasses/com_object.h"
 #include "harness/seeking_probe.h"
-#include "tests/harness/interface_stubs.h"
+#include "tests/support/interface_stubs.h"
 
 class CFakeGraph : public CFilterGraphStubs<COwnedComObject<IFilterGraph>>
 {

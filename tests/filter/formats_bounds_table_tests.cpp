@@ -5,7 +5,7 @@
 #include "filter/position_math.h"
 #include "filter/video_format.h"
 #include "tests/filter/formats_video_block.h"
-#include "tests/harness/case_name.h"
+#include "tests/support/case_name.h"
 #include "harness/guarded_format.h"
 
 #include <dvdmedia.h>

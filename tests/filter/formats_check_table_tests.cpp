@@ -3,7 +3,7 @@
 #include "filter/format_classes.h"
 #include "include/zntguids.h"
 #include "tests/filter/formats_video_block.h"
-#include "tests/harness/case_name.h"
+#include "tests/support/case_name.h"
 #include "harness/guarded_format.h"
 
 #include <dvdmedia.h>

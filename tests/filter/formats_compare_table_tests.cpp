@@ -1,7 +1,7 @@
 // The media type comparison: which fields and which format bytes make two types the same.
 #include "filter/media_type_compare.h"
 #include "tests/filter/formats_video_block.h"
-#include "tests/harness/case_name.h"
+#include "tests/support/case_name.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "baseclasses/comptr.h"
 #include "filter/position_math.h"
 #include "tests/filter/fake_graph.h"
-#include "tests/harness/case_name.h"
+#include "tests/support/case_name.h"
 #include "harness/guarded_format.h"
 
 #include <dvdmedia.h>

@@ -1,7 +1,7 @@
 // Row reversal in place: rows of the padded stride exchanged whole, never a byte outside the buffer.
 #include "filter/row_flip.h"
 #include "filter/video_format.h"
-#include "tests/harness/case_name.h"
+#include "tests/support/case_name.h"
 #include "harness/guarded_format.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 // called inline (installed on the sending thread) and posted (installed on a message-loop thread
 // while the source's streaming thread sends).
 #include "tests/filter/callback_graph.h"
-#include "tests/harness/fake_sample.h"
+#include "tests/support/fake_sample.h"
 
 #include <algorithm>
 

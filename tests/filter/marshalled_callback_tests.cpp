@@ -2,7 +2,7 @@
 // thread that does not pump or has gone, a replacement asked for from inside ReceiveProc, and the
 // filter or the callback given up while a posted call is queued or running.
 #include "tests/filter/callback_graph.h"
-#include "tests/harness/case_name.h"
+#include "tests/support/case_name.h"
 
 #include <memory>
 

@@ -1,8 +1,8 @@
 // The filter as a COM object: its interfaces, their identity and delegation, its pins and name.
 #include "harness/import_patch.h"
 #include "tests/filter/callback_graph.h"
-#include "tests/harness/case_name.h"
-#include "tests/harness/counting_outer.h"
+#include "tests/support/case_name.h"
+#include "tests/support/counting_outer.h"
 
 #include <oleauto.h>
 

@@ -3,7 +3,7 @@
 // frame duration.
 #include "tests/filter/callback_graph.h"
 #include "tests/filter/fake_graph.h"
-#include "tests/harness/case_name.h"
+#include "tests/support/case_name.h"
 
 #include <optional>
 

@@ -2,8 +2,8 @@
 // the sample that announces the other order until one announces the input's order again. Attached
 // types the frame step cannot read safely are refused.
 #include "tests/filter/callback_graph.h"
-#include "tests/harness/case_name.h"
-#include "tests/harness/fake_sample.h"
+#include "tests/support/case_name.h"
+#include "tests/support/fake_sample.h"
 
 #include <functional>
 

@@ -14,9 +14,9 @@
 #include "harness/recording_sink.h"
 #include "harness/test_graph.h"
 #include "harness/video_type.h"
-#include "tests/harness/apc_windows.h"
-#include "tests/harness/owner_thread.h"
-#include "tests/harness/test_callback.h"
+#include "tests/support/apc_windows.h"
+#include "tests/support/owner_thread.h"
+#include "tests/support/test_callback.h"
 #include "tests/server/registry_dump.h"
 
 namespace

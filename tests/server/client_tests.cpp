@@ -11,7 +11,7 @@
 #include "harness/message_pump.h"
 #include "harness/push_source.h"
 #include "harness/recording_sink.h"
-#include "tests/harness/test_callback.h"
+#include "tests/support/test_callback.h"
 #include "harness/test_graph.h"
 #include "harness/video_type.h"
 #include "tests/server/device_listing.h"

@@ -10,8 +10,8 @@
 
 #include "baseclasses/comptr.h"
 #include "include/zntguids.h"
-#include "tests/harness/case_name.h"
-#include "tests/harness/counting_outer.h"
+#include "tests/support/case_name.h"
+#include "tests/support/counting_outer.h"
 #include "tests/server/loaded_module.h"
 
 namespace

@@ -14,7 +14,7 @@
 #include "baseclasses/module.h"
 #include "baseclasses/unique_handle.h"
 #include "include/zntguids.h"
-#include "tests/harness/test_callback.h"
+#include "tests/support/test_callback.h"
 #include "tests/server/device_listing.h"
 #include "tests/server/loaded_module.h"
 #include "tests/server/message_box_recorder.h"

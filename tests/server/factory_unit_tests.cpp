@@ -5,8 +5,8 @@
 #include "baseclasses/class_factory.h"
 #include "baseclasses/comptr.h"
 #include "baseclasses/dll_entry.h"
-#include "tests/harness/case_name.h"
-#include "tests/harness/counting_outer.h"
+#include "tests/support/case_name.h"
+#include "tests/support/counting_outer.h"
 #include "tests/server/test_table.h"
 
 namespace

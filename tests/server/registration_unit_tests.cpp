@@ -11,7 +11,7 @@
 #include "baseclasses/dll_setup.h"
 #include "baseclasses/message_box.h"
 #include "server/registration.h"
-#include "tests/harness/case_name.h"
+#include "tests/support/case_name.h"
 #include "tests/server/fake_filter_mapper.h"
 #include "tests/server/registry_dump.h"
 #include "tests/server/test_table.h"

@@ -1,4 +1,4 @@
-#include "tests/harness/owner_thread.h"
+#include "tests/support/owner_thread.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "tests/harness/test_callback.h"
+#include "tests/support/test_callback.h"
 
 #include <new>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "tests/harness/box_recorder.h"
+#include "tests/support/box_recorder.h"
 
 BoxRecorder *BoxRecorder::s_pActive = nullptr;
 

@@ -1,4 +1,4 @@
-#include "tests/harness/fake_sample.h"
+#include "tests/support/fake_sample.h"
 
 #include <gtest/gtest.h>
 

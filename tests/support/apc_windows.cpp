@@ -1,4 +1,4 @@
-#include "tests/harness/apc_windows.h"
+#include "tests/support/apc_windows.h"
 
 #include "callback/callback_apc.h"
 
