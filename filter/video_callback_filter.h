@@ -48,8 +48,8 @@ class CVideoCallbackFilter : public CTransInPlaceFilter,
     // m_csFilter, m_csReceive and m_csCallback are re-entrant: a ReceiveProc on the streaming thread
     // runs inside the frame step and may replace the callback or put a palette from there. The leaf
     // lock and the marshaller's window class lock are never held across a call: no lock is taken
-    // and no client or peer code runs while they are held (the frame step only asks the sample for
-    // the type it carries), so any thread may take them under any lock above.
+    // and no client or peer code runs while they are held, so any thread may take them under any
+    // lock above.
     friend class CVideoCallbackInputPin;
 
 public:
@@ -131,7 +131,8 @@ private:
     HRESULT FlipRows(const BITMAPINFOHEADER *pbmi, BYTE *pBuffer, DWORD cbBuffer);
     // Transform with a callback installed, under m_csCallback.
     HRESULT ProcessFrame(IMediaSample *pSample);
-    HRESULT FollowAttachedType(IMediaSample *pSample);
+    // The type a sample carries becomes m_mtOut; under m_csFormats.
+    HRESULT FollowAttachedType(const AM_MEDIA_TYPE &attached);
     HRESULT ApplyVerdict(HRESULT hrVerdict, IMediaSample *pSample, BYTE *pBuffer, DWORD cbBuffer);
     void TakePendingCallback();
 

@@ -50,9 +50,14 @@ HRESULT CVideoCallbackFilter::ProcessFrame(IMediaSample *pSample)
     // any time, the callback itself among them.
     BITMAPINFOHEADER bmi;
     bool bFlipRows = false;
+    // Asked before m_csFormats is taken: no peer code runs under the leaf lock.
+    AM_MEDIA_TYPE *pmt = nullptr;
+    const bool bAttached = pSample->GetMediaType(&pmt) == S_OK;
+    const MediaTypePtr attached(pmt);
     {
         CAutoLock lock(&m_csFormats);
-        RETURN_IF_FAILED(FollowAttachedType(pSample));
+        if (bAttached && attached)
+            RETURN_IF_FAILED(FollowAttachedType(*attached));
         const VIDEOINFOHEADER *pvi = VideoInfoOf(m_mtOut);
         RETURN_HR_IF(VFW_E_INVALIDMEDIATYPE, pvi == nullptr);
         bmi = pvi->bmiHeader;
@@ -82,18 +87,13 @@ HRESULT CVideoCallbackFilter::ProcessFrame(IMediaSample *pSample)
     return ApplyVerdict(hrVerdict, pSample, pBuffer, cbBuffer);
 }
 
-HRESULT CVideoCallbackFilter::FollowAttachedType(IMediaSample *pSample)
+HRESULT CVideoCallbackFilter::FollowAttachedType(const AM_MEDIA_TYPE &attached)
 {
-    AM_MEDIA_TYPE *pmt = nullptr;
-    const HRESULT hr = pSample->GetMediaType(&pmt);
-    MediaTypePtr attached(pmt);
-    if (hr != S_OK || !attached)
-        return S_OK;
     // A type without a block takes the output connection's (UpdateFlipState); one whose block does
     // not hold a whole video header is refused rather than read past its end.
-    const bool bHasBlock = attached->pbFormat != nullptr && attached->cbFormat != 0;
-    RETURN_HR_IF(VFW_E_INVALIDMEDIATYPE, bHasBlock && VideoInfoOf(*attached) == nullptr);
-    const HRESULT hrCopy = m_mtOut.Set(*attached);
+    const bool bHasBlock = attached.pbFormat != nullptr && attached.cbFormat != 0;
+    RETURN_HR_IF(VFW_E_INVALIDMEDIATYPE, bHasBlock && VideoInfoOf(attached) == nullptr);
+    const HRESULT hrCopy = m_mtOut.Set(attached);
     // A failed copy leaves m_mtOut empty; UpdateFlipState falls back to the output connection's type.
     UpdateFlipState();
     return hrCopy;
