@@ -22,17 +22,10 @@ HRESULT DefaultCreateFilterMapper(REFCLSID rclsid, REFIID riid, void **ppv)
 
 CreateFilterMapperFn s_pfnCreateFilterMapper = DefaultCreateFilterMapper;
 
-// "CLSID\{...}" under HKEY_CLASSES_ROOT.
-void ClassKeyName(REFCLSID clsid, WCHAR (&keyName)[48])
-{
-    lstrcpyW(keyName, L"CLSID\\");
-    StringFromGUID2(clsid, keyName + 6, 48 - 6);
-}
-
 HRESULT RegisterServer(const CFactoryTemplate &entry, LPCWSTR pModulePath)
 {
     WCHAR keyName[48];
-    ClassKeyName(*entry.m_ClsID, keyName);
+    GuidKeyName(L"CLSID\\", *entry.m_ClsID, keyName);
     UniqueRegKey classKey;
     RETURN_IF_FAILED(CreateRegistryKey(HKEY_CLASSES_ROOT, keyName, &classKey));
     RETURN_IF_FAILED(SetRegistryString(classKey.Get(), nullptr, entry.m_Name));
@@ -45,7 +38,7 @@ HRESULT RegisterServer(const CFactoryTemplate &entry, LPCWSTR pModulePath)
 void UnregisterServer(const CFactoryTemplate &entry)
 {
     WCHAR keyName[48];
-    ClassKeyName(*entry.m_ClsID, keyName);
+    GuidKeyName(L"CLSID\\", *entry.m_ClsID, keyName);
     // A class that is not registered is nothing to remove.
     RegDeleteTreeW(HKEY_CLASSES_ROOT, keyName);
 }

@@ -5,6 +5,8 @@
 #include <strmif.h>
 #include <windows.h>
 
+#include <cstddef>
+
 #include "baseclasses/unique_handle.h"
 
 typedef REGPINTYPES AMOVIESETUP_MEDIATYPE;
@@ -26,6 +28,14 @@ STDAPI AMovieDllRegisterServer2(BOOL bRegister);
 // one), and a key created or opened for writing under hParent.
 HRESULT SetRegistryString(HKEY hKey, LPCWSTR pValueName, LPCWSTR pData);
 HRESULT CreateRegistryKey(HKEY hParent, LPCWSTR pSubKey, UniqueRegKey *pKey);
+// "<prefix>{...}": the name of a GUID's key under HKEY_CLASSES_ROOT ("CLSID\\", "Interface\\").
+template <std::size_t N>
+void GuidKeyName(LPCWSTR pPrefix, REFGUID guid, WCHAR (&keyName)[N])
+{
+    lstrcpynW(keyName, pPrefix, static_cast<int>(N));
+    const int cchPrefix = lstrlenW(keyName);
+    StringFromGUID2(guid, keyName + cchPrefix, static_cast<int>(N) - cchPrefix);
+}
 
 // How registration creates the filter mappers (CLSID_FilterMapper2, then CLSID_FilterMapper);
 // CoCreateInstance in process unless replaced. Returns the previous function.

@@ -41,17 +41,10 @@ struct RegistryString
     LPCWSTR pData;
 };
 
-// "Interface\{...}" under HKEY_CLASSES_ROOT.
-void InterfaceKeyName(REFIID riid, WCHAR (&keyName)[52])
-{
-    lstrcpyW(keyName, L"Interface\\");
-    StringFromGUID2(riid, keyName + 10, 52 - 10);
-}
-
 HRESULT RegisterInterface(const MarshalledInterface &entry, LPCWSTR pLibrary)
 {
     WCHAR keyName[52];
-    InterfaceKeyName(*entry.piid, keyName);
+    GuidKeyName(L"Interface\\", *entry.piid, keyName);
     UniqueRegKey interfaceKey;
     RETURN_IF_FAILED(CreateRegistryKey(HKEY_CLASSES_ROOT, keyName, &interfaceKey));
     RETURN_IF_FAILED(SetRegistryString(interfaceKey.Get(), nullptr, entry.pName));
@@ -103,7 +96,7 @@ void DeleteKeyHolding(HKEY hParent, LPCWSTR pSubKey, std::initializer_list<Regis
 void UnregisterInterface(const MarshalledInterface &entry, LPCWSTR pLibrary)
 {
     WCHAR keyName[52];
-    InterfaceKeyName(*entry.piid, keyName);
+    GuidKeyName(L"Interface\\", *entry.piid, keyName);
     HKEY hKey = nullptr;
     if (RegOpenKeyExW(HKEY_CLASSES_ROOT, keyName, 0, KEY_READ | KEY_WRITE, &hKey) != ERROR_SUCCESS)
         return;
