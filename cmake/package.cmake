@@ -3,7 +3,7 @@
 #         -DSOURCE_DIR=<the source tree> -DNOTE=<install note template> [-DHELP_PAGE=<page beside the
 #         module>] [-DSTRIP=<strip tool>] -P package.cmake
 # From the source tree it takes the headers of include/ a client needs, the README (the usage
-# documentation) with its picture, and the sample clients' sources under samples/ (when there are any).
+# documentation) with its pictures, and the sample clients' sources under samples/ (when there are any).
 # Only CMake itself is needed (no zip, no sha256sum), so it runs on Windows as it does here.
 cmake_minimum_required(VERSION 3.20)
 
@@ -30,7 +30,9 @@ set(contents
     "${SOURCE_DIR}/include/znt_function_callback.h" znt_function_callback.h
     "${DEMO}" zntdemo.exe
     "${SOURCE_DIR}/README.md" README.md
-    "${SOURCE_DIR}/docs/about-page.png" docs/about-page.png)
+    "${SOURCE_DIR}/docs/about-page.png" docs/about-page.png
+    "${SOURCE_DIR}/docs/bench-size.png" docs/bench-size.png
+    "${SOURCE_DIR}/docs/bench-streams.png" docs/bench-streams.png)
 if(HELP_PAGE)
     if(NOT EXISTS "${HELP_PAGE}")
         message(FATAL_ERROR "package: the help page ${HELP_PAGE} was not built")
