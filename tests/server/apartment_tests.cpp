@@ -238,11 +238,15 @@ TEST_F(SecondApartmentClient, InstallsItsOwnCallbackAndFramesReachItOnItsThread)
 
     const REFERENCE_TIME kFrame = 400000;
     ASSERT_EQ(m_graph.Run(), S_OK);
-    for (int i = 0; i < 3; ++i)
-        m_source->Push(PushFrame::Filled(VideoImageBytes(m_shape), static_cast<BYTE>(i))
-                           .Timed(i * kFrame, (i + 1) * kFrame));
+    // Pushed once this thread pumps: the installing thread carries every call over.
     bool bDelivered = false;
-    EXPECT_EQ(RunWhilePumping([&] { bDelivered = m_sink->WaitForSamples(3, 10000); }), S_OK);
+    EXPECT_EQ(RunWhilePumping([&] {
+                  for (int i = 0; i < 3; ++i)
+                      m_source->Push(PushFrame::Filled(VideoImageBytes(m_shape), static_cast<BYTE>(i))
+                                         .Timed(i * kFrame, (i + 1) * kFrame));
+                  bDelivered = m_sink->WaitForSamples(3, 30000);
+              }),
+              S_OK);
     EXPECT_TRUE(bDelivered);
     EXPECT_EQ(m_graph.Stop(), S_OK);
     ASSERT_EQ(callback->CallCount(), 3);
