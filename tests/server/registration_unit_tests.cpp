@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "baseclasses/dll_setup.h"
-#include "baseclasses/message_box.h"
 #include "server/registration.h"
+#include "tests/support/box_recorder.h"
 #include "tests/support/case_name.h"
 #include "tests/server/fake_filter_mapper.h"
 #include "tests/server/registry_dump.h"
@@ -241,31 +241,10 @@ TEST_F(SetupRegistration, MultithreadedApartmentStaysAsItWas) {
     EXPECT_EQ(AMovieDllRegisterServer2(FALSE), S_OK);
 }
 
-struct ShownMessage
-{
-    HWND hWnd;
-    std::string text;
-    std::string caption;
-    UINT uType;
-};
-std::vector<ShownMessage> s_messages;
-
-int WINAPI RecordMessage(HWND hWnd, LPCSTR pText, LPCSTR pCaption, UINT uType)
-{
-    s_messages.push_back({hWnd, pText, pCaption, uType});
-    return IDOK;
-}
-
 class TypeLibraryMessage : public testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        s_messages.clear();
-        m_pfnSaved = SetMessageBoxFn(RecordMessage);
-    }
-    void TearDown() override { SetMessageBoxFn(m_pfnSaved); }
-    MessageBoxFn m_pfnSaved = nullptr;
+    BoxRecorder m_boxes;
 };
 
 // A message longer than a path buffer. (Wine's LoadTypeLib overruns its stack on paths beyond MAX_PATH.)
@@ -277,16 +256,16 @@ TEST_F(TypeLibraryMessage, NamesTheWholePath) {
     ASSERT_LT(path.size(), static_cast<size_t>(MAX_PATH));
 
     EXPECT_TRUE(FAILED(RegisterTypeLibrary(path.c_str(), TRUE)));
-    ASSERT_EQ(s_messages.size(), 1u);
-    EXPECT_EQ(s_messages[0].text,
-              "Failed to register type library: " + std::string(path.begin(), path.end()));
-    EXPECT_EQ(s_messages[0].caption, "Error");
-    EXPECT_EQ(s_messages[0].uType, static_cast<UINT>(MB_OK));
-    EXPECT_EQ(s_messages[0].hWnd, nullptr);
+    const std::vector<BoxCall> boxes = m_boxes.Boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "Failed to register type library: " + std::string(path.begin(), path.end()));
+    EXPECT_EQ(boxes[0].caption, "Error");
+    EXPECT_EQ(boxes[0].uType, static_cast<UINT>(MB_OK));
+    EXPECT_FALSE(boxes[0].owned);
 }
 
 TEST_F(TypeLibraryMessage, QuietWhenNotAskedToShowErrors) {
     EXPECT_TRUE(FAILED(RegisterTypeLibrary(L"C:\\no such directory\\ZNTCalBk2.dll", FALSE)));
-    EXPECT_TRUE(s_messages.empty());
+    EXPECT_TRUE(m_boxes.Boxes().empty());
 }
 } // namespace
