@@ -11,6 +11,7 @@
 #include "tests/support/apc_windows.h"
 #include "tests/support/fake_sample.h"
 #include "harness/message_pump.h"
+#include "tests/support/object_count.h"
 #include "tests/support/owner_thread.h"
 #include "tests/support/test_callback.h"
 
@@ -49,14 +50,10 @@ protected:
 
     // Marshallers alive now beyond those before the test.
     LONG LiveMarshallers() const { return CBaseObject::ObjectsActive() - m_cObjectsBefore; }
-    // After an owner thread has ended, the thread pool's wait on it may free the marshaller a moment
-    // later; nothing signals that moment. Gives up after thirty seconds (a busy machine's moment).
+    // After an owner thread has ended, the thread pool's wait on it may free the marshaller later.
     LONG LiveMarshallersOnceSettled() const
     {
-        const DWORD start = GetTickCount();
-        while (LiveMarshallers() != 0 && GetTickCount() - start < 30000)
-            Sleep(10);
-        return LiveMarshallers();
+        return ObjectsActiveOnceSettled(m_cObjectsBefore) - m_cObjectsBefore;
     }
 
     // On the calling thread, which becomes the owner thread.

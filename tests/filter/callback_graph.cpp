@@ -1,4 +1,5 @@
 #include "tests/filter/callback_graph.h"
+#include "tests/support/object_count.h"
 
 #include <algorithm>
 
@@ -44,12 +45,7 @@ void CallbackGraph::TearDown()
     // The owner thread takes what is still posted to it: late calls and window teardown.
     if (m_pump)
         m_pump->Barrier();
-    // A marshaller whose owner thread has ended is freed by the thread pool's wait on that thread, at
-    // a moment nothing signals: give it that moment (bounded) before the objects are counted.
-    const DWORD start = GetTickCount();
-    while (CBaseObject::ObjectsActive() != 0 && GetTickCount() - start < 30000)
-        Sleep(10);
-    EXPECT_EQ(CBaseObject::ObjectsActive(), 0);
+    EXPECT_EQ(ObjectsActiveOnceSettled(), 0);
     EXPECT_EQ(CTestCallback::Live(), 0);
     m_pump.reset();
 }

@@ -3,6 +3,7 @@
 // filter or the callback given up while a posted call is queued or running.
 #include "tests/filter/callback_graph.h"
 #include "tests/support/case_name.h"
+#include "tests/support/object_count.h"
 
 #include <memory>
 
@@ -324,11 +325,8 @@ TEST_F(MarshalledCallback, OwnerThreadEndingWithACallQueuedLeavesNothingBehind) 
         owner.Join();
         ReleaseAll();
 
-        // The thread pool's wait on the ended thread gives the call back; nothing signals that moment.
-        const DWORD start = GetTickCount();
-        while (CBaseObject::ObjectsActive() != 0 && GetTickCount() - start < kLongWait)
-            Sleep(10);
-        EXPECT_EQ(CBaseObject::ObjectsActive(), 0);
+        // The thread pool's wait on the ended thread gives the call back.
+        EXPECT_EQ(ObjectsActiveOnceSettled(0, kLongWait), 0);
         EXPECT_EQ(callback->CallCount(), 0) << "no call on a thread that has gone";
         callback = nullptr;
         TearDown();
