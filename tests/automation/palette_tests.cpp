@@ -487,7 +487,7 @@ TEST_F(OutputPaletteGraph, PalettePutFromTheFrameStepWhileTheFilterStopsReturns)
     auto callback = CTestCallback::Create([&](int, BYTE *, const CallbackCall &) -> HRESULT {
         stopper = std::thread([&] { m_filter->Stop(); });
         // Stop takes the filter lock and waits for this frame step until it ends.
-        WaitUntilLockTaken(*m_pFilter->FilterLock());
+        EXPECT_TRUE(WaitUntilLockTaken(*m_pFilter->FilterLock()));
         DeadlockWatch watch("a palette put from the frame step waits for a Stop that waits for it");
         hrPut = m_properties->put_OutputPalette(*refused.Get());
         return VDCALBK_ERR_OK;

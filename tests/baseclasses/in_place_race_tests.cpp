@@ -67,7 +67,7 @@ TEST_F(InPlaceGraph, RendererAskingUpstreamAtTheEndOfTheStreamDoesNotBlockStop) 
     RecordingSinkOptions sinkOptions;
     sinkOptions.onEndOfStream = [&](IPin *pUpstream) {
         stopper = std::thread([&] { hrStop = filter->Stop(); });
-        WaitUntilLockTaken(*filter->FilterLock());   // no other thread takes it meanwhile
+        EXPECT_TRUE(WaitUntilLockTaken(*filter->FilterLock()));   // no other thread takes it meanwhile
         DeadlockWatch watch("a renderer asking upstream at the end of the stream waits for a Stop that "
                             "waits for it");
         ComPtr<IPin> connected;

@@ -20,12 +20,17 @@ inline bool IsLockHeld(CCritSec &lock)
     return bHeld;
 }
 
-// Returns once another thread holds the lock; the caller must not hold it itself.
-inline void WaitUntilLockTaken(CCritSec &lock)
+// True once another thread holds the lock, false after dwTimeout ms; the caller must not hold it
+// itself.
+inline bool WaitUntilLockTaken(CCritSec &lock, DWORD dwTimeout = 30000)
 {
+    const DWORD start = GetTickCount();
     while (lock.TryLock())
     {
         lock.Unlock();
+        if (GetTickCount() - start >= dwTimeout)
+            return false;
         Sleep(1);
     }
+    return true;
 }
