@@ -16,6 +16,7 @@
 #include "baseclasses/message_box.h"
 #include "baseclasses/dll_entry.h"
 #include "harness/callback_filter.h"
+#include "harness/message_pump.h"
 #include "tests/about/frame_helpers.h"
 #include "tests/about/help_fixture.h"
 #include "tests/about/help_seams.h"
@@ -563,16 +564,6 @@ TEST_F(AboutPageTest, FinalReleaseOfAnActivePageLeavesNoWindowBehind) {
     EXPECT_EQ(PageWindowIn(frame.Get()), nullptr);
     EXPECT_EQ(HelpHookOf(frame.Get()), nullptr);
 }
-// Messages already posted to the test's thread, handled.
-void PumpPosted()
-{
-    MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
-    {
-        TranslateMessage(&msg);
-        DispatchMessageA(&msg);
-    }
-}
 
 // An active page whose last reference goes on another thread (a host's worker, a finalizer): its
 // window lives on, on its own thread, until that thread handles what it was posted or the frame
@@ -618,7 +609,7 @@ TEST_P(AboutPageForeignRelease, WindowEndsOnItsOwnThreadAndTakesThePageWithIt) {
 
     if (GetParam().end == WindowEnd::ThreadPumps)
     {
-        PumpPosted();
+        PumpMessages();
         EXPECT_FALSE(IsWindow(hwndPage));
         EXPECT_EQ(reinterpret_cast<WNDPROC>(GetWindowLongPtrA(frame->Get(), GWLP_WNDPROC)),
                   FakeFrame::Procedure())
@@ -626,7 +617,7 @@ TEST_P(AboutPageForeignRelease, WindowEndsOnItsOwnThreadAndTakesThePageWithIt) {
         EXPECT_EQ(GetWindowLongPtrW(frame->Get(), GWLP_USERDATA), FakeFrame::kUserData);
     }
     frame.reset();
-    PumpPosted();
+    PumpMessages();
     EXPECT_FALSE(IsWindow(hwndPage));
     EXPECT_EQ(DllCanUnloadNow(), S_OK) << "the page went with its window";
 }

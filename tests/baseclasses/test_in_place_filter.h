@@ -42,8 +42,6 @@ public:
     DWORD ReceivingThreadNow() const { return ReceivingThread(); }
     std::vector<LocksHeld> StartCalls() const;
     std::vector<LocksHeld> StopCalls() const;
-    CCritSec &FilterCritSec() { return m_csFilter; }
-    CCritSec &ReceiveCritSec() { return m_csReceive; }
 
 private:
     LocksHeld Locks();
