@@ -137,15 +137,7 @@ TEST_F(DllDispatch, PalettePutByNameReachesTheSink) {
     ComPtr<IDispatch> callback = DispatchOf(IID_IZNTCallback);
     ASSERT_TRUE(callback);
     // The input's 16 entries in use (else the filter refuses the type), then 240 new ones.
-    std::vector<BYTE> palette = PalettePattern(16, 0);
-    for (DWORD i = 0; i < 16; ++i)
-    {
-        palette[i * 4] = static_cast<BYTE>(i);
-        palette[i * 4 + 1] = static_cast<BYTE>(255 - i);
-        palette[i * 4 + 2] = static_cast<BYTE>(i ^ 0x55);
-    }
-    const std::vector<BYTE> extra = PalettePattern(240, 30);
-    palette.insert(palette.end(), extra.begin(), extra.end());
+    const std::vector<BYTE> palette = Concat(SourcePalette(16, 0), PalettePattern(240, 30));
     PaletteVariant put(1024);
     put.Write(palette);
     UniqueVariant result;
@@ -160,17 +152,9 @@ TEST_F(DllDispatch, PalettesReadByNameComeBackAsTheResult) {
     BuildGraph(MakeVideoType(shape));
     ComPtr<IDispatch> callback = DispatchOf(IID_IZNTCallback);
     ASSERT_TRUE(callback);
-    // The input's 16 entries, {i, 255 - i, i ^ 0x55, 0}; stored behind them, 240 new ones.
-    std::vector<BYTE> input(1024, 0);
-    for (DWORD i = 0; i < 16; ++i)
-    {
-        input[i * 4] = static_cast<BYTE>(i);
-        input[i * 4 + 1] = static_cast<BYTE>(255 - i);
-        input[i * 4 + 2] = static_cast<BYTE>(i ^ 0x55);
-    }
-    std::vector<BYTE> stored(input.begin(), input.begin() + 16 * 4);
-    const std::vector<BYTE> extra = PalettePattern(240, 90);
-    stored.insert(stored.end(), extra.begin(), extra.end());
+    // The input's 16 entries (the rest of a 256-entry read is zero); stored behind them, 240 new ones.
+    const std::vector<BYTE> input = Concat(SourcePalette(16, 0), std::vector<BYTE>(240 * 4, 0));
+    const std::vector<BYTE> stored = Concat(SourcePalette(16, 0), PalettePattern(240, 90));
     PaletteVariant put(1024);
     put.Write(stored);
     UniqueVariant none;

@@ -20,28 +20,12 @@
 
 namespace
 {
-// The input palette VideoShape writes: entry i is {i + seed, 255 - i, i ^ 0x55, 0}.
-std::vector<BYTE> SourcePalette(DWORD cEntries, BYTE seed)
-{
-    std::vector<BYTE> bytes;
-    for (DWORD i = 0; i < cEntries; ++i)
-        bytes.insert(bytes.end(), {static_cast<BYTE>(i + seed), static_cast<BYTE>(255 - i),
-                                   static_cast<BYTE>(i ^ 0x55), 0});
-    return bytes;
-}
-
 // A 1024-byte palette array holding bytes.
 PaletteVariant PaletteOf(const std::vector<BYTE> &bytes)
 {
     PaletteVariant palette(1024);
     palette.Write(bytes);
     return palette;
-}
-
-std::vector<BYTE> Concat(std::vector<BYTE> a, const std::vector<BYTE> &b)
-{
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
 }
 
 class Palettes : public CallbackGraph

@@ -60,6 +60,21 @@ std::vector<BYTE> PalettePattern(DWORD cEntries, BYTE seed)
     return bytes;
 }
 
+std::vector<BYTE> SourcePalette(DWORD cEntries, BYTE seed)
+{
+    std::vector<BYTE> bytes;
+    for (DWORD i = 0; i < cEntries; ++i)
+        bytes.insert(bytes.end(), {static_cast<BYTE>(i + seed), static_cast<BYTE>(255 - i),
+                                   static_cast<BYTE>(i ^ 0x55), 0});
+    return bytes;
+}
+
+std::vector<BYTE> Concat(std::vector<BYTE> a, const std::vector<BYTE> &b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
 std::vector<BYTE> ConnectionPalette(IPin *pPin)
 {
     CMediaType mt;

@@ -31,5 +31,8 @@ private:
 
 // cEntries RGBQUAD entries as bytes, entry i being {i + seed, i * 3, 255 - i, 0}.
 std::vector<BYTE> PalettePattern(DWORD cEntries, BYTE seed);
+// The input palette VideoShape writes: entry i is {i + seed, 255 - i, i ^ 0x55, 0}.
+std::vector<BYTE> SourcePalette(DWORD cEntries, BYTE seed);
+std::vector<BYTE> Concat(std::vector<BYTE> a, const std::vector<BYTE> &b);
 // The 1024 palette bytes right behind the VIDEOINFOHEADER of a pin's connection type.
 std::vector<BYTE> ConnectionPalette(IPin *pPin);
