@@ -4,10 +4,11 @@
 #pragma once
 
 #include "baseclasses/comptr.h"
-#include "baseclasses/unique_handle.h"
+#include "harness/loaded_module.h"
 
 #include <dshow.h>
 
+#include <optional>
 #include <string>
 
 class CFilterModule
@@ -22,19 +23,17 @@ public:
     // A new filter; on failure *pWhy says why in words.
     HRESULT CreateFilter(ComPtr<IBaseFilter> *pFilter, std::string *pWhy);
 
-    // After CreateFilter: the file the filter's code runs from (UTF-8), and how it was found.
+    // After a successful CreateFilter: the file the filter's code runs from (UTF-8), and how it was
+    // found (registered when nothing had to be loaded beside the program).
     const std::string &File() const { return m_file; }
-    bool Registered() const { return m_bRegistered; }
+    bool Registered() const { return !m_besideProgram; }
     // Why the registered class was passed over for the file beside the program, or empty.
     const std::string &RegisteredFailure() const { return m_registeredFailure; }
 
 private:
     HRESULT CreateFromFileBeside(ComPtr<IBaseFilter> *pFilter, std::string *pWhy);
 
-    using CanUnloadNowFn = HRESULT(STDAPICALLTYPE *)();
-    UniqueModule m_hModule;   // loaded by this object, beside the program; null when COM loaded it
-    CanUnloadNowFn m_pfnCanUnloadNow = nullptr;
+    std::optional<LoadedModule> m_besideProgram;   // loaded by this object; empty when COM loaded it
     std::string m_file;
-    bool m_bRegistered = false;
     std::string m_registeredFailure;
 };

@@ -15,3 +15,11 @@ bool ModulePathAt(const void *pAddress, wchar_t (&path)[MAX_PATH])
     }
     return true;
 }
+
+std::wstring ModulePathOfObject(IUnknown *pObject)
+{
+    const void *pMethods = *reinterpret_cast<void *const *>(pObject);
+    wchar_t path[MAX_PATH];
+    ModulePathAt(pMethods, path);
+    return path;
+}

@@ -2,12 +2,12 @@
 // IZNXCommon and IZNTCallback reached by name through IDispatch only, the type information of
 // IZNXCommon behind IZNXCommon1, a palette put by Invoke reaching the sink, and the names read
 // through a string passed by reference.
+#include "harness/loaded_module.h"
 #include "harness/push_source.h"
 #include "harness/recording_sink.h"
 #include "harness/test_graph.h"
 #include "harness/video_type.h"
 #include "tests/automation/palette_variant.h"
-#include "tests/server/loaded_module.h"
 #include "zntcallback.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // The fixed identifiers' header as the package ships it, included by a C source, a C++11 one and this
 // C++20 one: all see the same values, and they are the module's own (its class factory answers them).
-#include "tests/server/loaded_module.h"
+#include "harness/loaded_module.h"
 
 #include "baseclasses/comptr.h"
 #include "zntguids.h"

@@ -8,6 +8,7 @@
 
 #include "baseclasses/comptr.h"
 #include "include/zntguids.h"
+#include "harness/loaded_module.h"
 #include "harness/message_pump.h"
 #include "harness/push_source.h"
 #include "harness/recording_sink.h"
@@ -15,7 +16,6 @@
 #include "harness/test_graph.h"
 #include "harness/video_type.h"
 #include "tests/server/device_listing.h"
-#include "tests/server/loaded_module.h"
 #include "tests/server/registry_dump.h"
 
 namespace

@@ -10,9 +10,9 @@
 
 #include "baseclasses/comptr.h"
 #include "include/zntguids.h"
+#include "harness/loaded_module.h"
 #include "tests/support/case_name.h"
 #include "tests/support/counting_outer.h"
-#include "tests/server/loaded_module.h"
 
 namespace
 {

@@ -13,10 +13,11 @@
 #include "baseclasses/comptr.h"
 #include "baseclasses/module.h"
 #include "baseclasses/unique_handle.h"
+#include "harness/loaded_module.h"
+#include "harness/module_path.h"
 #include "include/zntguids.h"
 #include "tests/support/test_callback.h"
 #include "tests/server/device_listing.h"
-#include "tests/server/loaded_module.h"
 #include "tests/server/message_box_recorder.h"
 #include "tests/server/registry_dump.h"
 
@@ -177,19 +178,6 @@ bool AnsiCodePageSpells(const std::wstring &text)
     const int cb = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.c_str(), -1, buffer, sizeof(buffer),
                                        nullptr, GetACP() == CP_UTF8 ? nullptr : &bDefaultUsed);
     return cb > 0 && !bDefaultUsed;
-}
-
-// The file of the module whose code implements pObject (its vtable lies in that module).
-std::wstring ModuleOfObject(IUnknown *pObject)
-{
-    HMODULE hModule = nullptr;
-    const auto *pVtable = *reinterpret_cast<const void *const *>(pObject);
-    if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
-                                GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                            static_cast<LPCWSTR>(pVtable), &hModule))
-        return L"";
-    wchar_t path[MAX_PATH];
-    return std::wstring(path, GetModuleFileNameW(hModule, path, MAX_PATH));
 }
 
 class DllRegistration : public testing::Test
@@ -449,7 +437,7 @@ TEST_F(DllRegistration, ModuleInAFolderTheAnsiCodePageCannotSpellRegistersItsRea
         ASSERT_EQ(CoCreateInstance(CLSID_ZNTCallback, nullptr, CLSCTX_INPROC_SERVER, IID_IZNTCallback,
                                    filter.PutVoid()),
                   S_OK);
-        EXPECT_EQ(ModuleOfObject(filter.Get()), copy.Path());
+        EXPECT_EQ(ModulePathOfObject(filter.Get()), copy.Path());
         // Its IDispatch loads the library from the module's own file.
         EXPECT_EQ(IdOf(filter.Get(), L"CurrentFramePosition"), 5);
         ComPtr<IUnknown> page;

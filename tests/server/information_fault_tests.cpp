@@ -9,8 +9,8 @@
 
 #include "baseclasses/comptr.h"
 #include "baseclasses/unique_handle.h"
+#include "harness/loaded_module.h"
 #include "include/zntguids.h"
-#include "tests/server/loaded_module.h"
 #include "zntcallback.h"
 
 namespace

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/server/loaded_module.h"
+#include "harness/loaded_module.h"
 #include "znt_version.h"
 
 namespace

@@ -1,4 +1,4 @@
-#include "tests/server/loaded_module.h"
+#include "harness/loaded_module.h"
 
 using GetClassObjectFn = HRESULT(STDAPICALLTYPE *)(REFCLSID, REFIID, void **);
 using NoArgumentFn = HRESULT(STDAPICALLTYPE *)();
@@ -7,18 +7,24 @@ std::wstring ProgramDirectory()
 {
     wchar_t path[MAX_PATH];
     const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring directory(path, length);
-    return directory.substr(0, directory.find_last_of(L'\\') + 1);
+    // A path cut short at MAX_PATH names some other folder.
+    std::wstring directory(path, length > 0 && length < MAX_PATH ? length : 0);
+    const size_t separator = directory.find_last_of(L"\\/");
+    directory.resize(separator == std::wstring::npos ? 0 : separator + 1);
+    return directory;
 }
 
 LoadedModule::LoadedModule(const wchar_t *pFileName)
-    : m_module(LoadLibraryW((ProgramDirectory() + pFileName).c_str()))
 {
-    if (m_module)
+    const std::wstring path = ProgramDirectory() + pFileName;
+    m_module.Reset(LoadLibraryW(path.c_str()));
+    if (!m_module)
     {
-        wchar_t path[MAX_PATH];
-        m_path.assign(path, GetModuleFileNameW(m_module.Get(), path, MAX_PATH));
+        m_loadError = GetLastError();
+        return;
     }
+    wchar_t modulePath[MAX_PATH];
+    m_path.assign(modulePath, GetModuleFileNameW(m_module.Get(), modulePath, MAX_PATH));
 }
 
 template <class Fn>
@@ -27,6 +33,12 @@ Fn LoadedModule::Export(const char *pName) const
     FARPROC pfn = m_module ? GetProcAddress(m_module.Get(), pName) : nullptr;
     // Through the generic function pointer type: the export's real type is known here only.
     return reinterpret_cast<Fn>(reinterpret_cast<void (*)()>(pfn));
+}
+
+bool LoadedModule::IsComServer() const
+{
+    return Export<GetClassObjectFn>("DllGetClassObject") != nullptr &&
+           Export<NoArgumentFn>("DllCanUnloadNow") != nullptr;
 }
 
 HRESULT LoadedModule::GetClassObject(REFCLSID rclsid, REFIID riid, void **ppv) const
