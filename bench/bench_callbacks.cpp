@@ -39,7 +39,23 @@ CBenchUserCallback::CBenchUserCallback(HRESULT hrVerdict, TouchMode touch)
 {
 }
 
-HRESULT CBenchUserCallback::RecordDelays(size_t cCalls)
+STDMETHODIMP CBenchUserCallback::ReceiveProc(LONG pData, LONG, LONG, LONG, LONG lSize, LONG bTopDown)
+{
+    const auto *pixels = reinterpret_cast<const BYTE *>(static_cast<uintptr_t>(static_cast<uint32_t>(pData)));
+    m_dwChecksum.fetch_add(TouchFrame(pixels, lSize > 0 ? static_cast<size_t>(lSize) : 0, m_touch),
+                           std::memory_order_relaxed);
+    m_dwThreadId = GetCurrentThreadId();
+    m_bTopDown = bTopDown;
+    ++m_cCalls;
+    return m_hrVerdict;
+}
+
+CTimedUserCallback::CTimedUserCallback(HRESULT hrVerdict, TouchMode touch)
+    : CBenchUserCallback(hrVerdict, touch)
+{
+}
+
+HRESULT CTimedUserCallback::RecordDelays(size_t cCalls)
 {
     try
     {
@@ -53,34 +69,31 @@ HRESULT CBenchUserCallback::RecordDelays(size_t cCalls)
     return S_OK;
 }
 
-std::vector<LONGLONG> CBenchUserCallback::Delays() const
+std::vector<LONGLONG> CTimedUserCallback::Delays() const
 {
     const size_t count = std::min(m_cDelays.load(std::memory_order_acquire), m_delays.size());
     return std::vector<LONGLONG>(m_delays.begin(), m_delays.begin() + static_cast<ptrdiff_t>(count));
 }
 
-STDMETHODIMP CBenchUserCallback::ReceiveProc(LONG pData, LONG, LONG, LONG, LONG lSize, LONG bTopDown)
+// The entry tick first, then the same work as the untimed callback, then the client's own.
+STDMETHODIMP CTimedUserCallback::ReceiveProc(LONG pData, LONG lWidth, LONG lHeight, LONG lBitCount,
+                                             LONG lSize, LONG bTopDown)
 {
-    // The timer only when asked for: the floors' callback reads none either.
-    const bool bTimed = !m_delays.empty() || m_llWorkTicks > 0;
-    const LONGLONG llEntry = bTimed ? TimerTicks() : 0;
+    const LONGLONG llEntry = TimerTicks();
     const auto *pixels = reinterpret_cast<const BYTE *>(static_cast<uintptr_t>(static_cast<uint32_t>(pData)));
-    const size_t cb = lSize > 0 ? static_cast<size_t>(lSize) : 0;
     const size_t iDelay = m_cDelays.load(std::memory_order_relaxed);
-    const LONGLONG llStamp = iDelay < m_delays.size() ? StampOf(pixels, cb) : 0;
+    const LONGLONG llStamp =
+        iDelay < m_delays.size() ? StampOf(pixels, lSize > 0 ? static_cast<size_t>(lSize) : 0) : 0;
     if (llStamp != 0)
     {
         m_delays[iDelay] = llEntry - llStamp;
         m_cDelays.store(iDelay + 1, std::memory_order_release);
     }
-    m_dwChecksum.fetch_add(TouchFrame(pixels, cb, m_touch), std::memory_order_relaxed);
-    while (bTimed && TimerTicks() - llEntry < m_llWorkTicks)
+    const HRESULT hr = CBenchUserCallback::ReceiveProc(pData, lWidth, lHeight, lBitCount, lSize, bTopDown);
+    while (TimerTicks() - llEntry < m_llWorkTicks)
     {
     }
-    m_dwThreadId = GetCurrentThreadId();
-    m_bTopDown = bTopDown;
-    ++m_cCalls;
-    return m_hrVerdict;
+    return hr;
 }
 
 CBenchGrabberCallback::CBenchGrabberCallback(TouchMode touch, GrabberWork work, const BITMAPINFOHEADER &bmi,

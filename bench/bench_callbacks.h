@@ -1,5 +1,5 @@
-// The benchmark's frame callbacks: one for the ZANT filter (IZNTUserCallback) and one for the stock
-// Sample Grabber (ISampleGrabberCB). Both touch the picture the same way, so that the filters are
+// The benchmark's frame callbacks: one for the ZANT filter (IZNTUserCallback, with a timed kind for the
+// stream load) and one for the stock Sample Grabber (ISampleGrabberCB). Both touch the picture the same way, so that the filters are
 // compared with the same client work; the grabber's also does, where it stands for the filter's
 // floor, what the filter must do around the client: keep a copy of the frame, and carry the call to
 // the pumping main thread. Called on the streaming thread or the callback's owner thread.
@@ -17,15 +17,15 @@
 
 enum class TouchMode
 {
-    None,    // the callback returns at once
+    None,   // the callback returns at once
     Lines,   // reads one byte of every 64 (each cache line of the picture)
-    All,     // reads every 32-bit word
+    All,   // reads every 32-bit word
 };
 
 // Reads the picture as the mode says; the result depends on every byte read.
 DWORD TouchFrame(const BYTE *pData, size_t cb, TouchMode mode);
 
-class CBenchUserCallback final : public CComObject<IZNTUserCallback>
+class CBenchUserCallback : public CComObject<IZNTUserCallback>
 {
 public:
     CBenchUserCallback(HRESULT hrVerdict, TouchMode touch);
@@ -38,6 +38,26 @@ public:
     DWORD LastThreadId() const { return m_dwThreadId.load(); }
     LONG LastTopDown() const { return m_bTopDown.load(); }
 
+private:
+    const HRESULT m_hrVerdict;
+    const TouchMode m_touch;
+    std::atomic<LONG> m_cCalls{0};
+    std::atomic<DWORD> m_dwThreadId{0};
+    std::atomic<LONG> m_bTopDown{0};
+    std::atomic<DWORD> m_dwChecksum{0};   // keeps the touch from being optimised away
+};
+
+// The stream load's callback: the same work, timed. A class of its own, so that the callback of the
+// runs compared with their floors reads no timer and keeps no delays, as the floors' callback does.
+class CTimedUserCallback final : public CBenchUserCallback
+{
+public:
+    CTimedUserCallback(HRESULT hrVerdict, TouchMode touch);
+
+    // IZNTUserCallback
+    STDMETHODIMP ReceiveProc(LONG pData, LONG lWidth, LONG lHeight, LONG lBitCount, LONG lSize,
+                             LONG bTopDown) override;
+
     // Set before the stream: each call also spins this many QueryPerformanceCounter ticks, as a
     // client's own processing would take.
     void SetWork(LONGLONG llWorkTicks) { m_llWorkTicks = llWorkTicks; }
@@ -48,22 +68,16 @@ public:
     std::vector<LONGLONG> Delays() const;
 
 private:
-    const HRESULT m_hrVerdict;
-    const TouchMode m_touch;
     LONGLONG m_llWorkTicks = 0;
     std::vector<LONGLONG> m_delays;   // sized up front: recording allocates nothing
     std::atomic<size_t> m_cDelays{0};
-    std::atomic<LONG> m_cCalls{0};
-    std::atomic<DWORD> m_dwThreadId{0};
-    std::atomic<LONG> m_bTopDown{0};
-    std::atomic<DWORD> m_dwChecksum{0};   // keeps the touch from being optimised away
 };
 
 enum class GrabberWork
 {
-    Touch,           // the client's work only
-    Copy,            // then one copy of the frame into a buffer of its own
-    ReverseCopy,     // the rows reversed in place first: for a sample of the other row order
+    Touch,   // the client's work only
+    Copy,   // then one copy of the frame into a buffer of its own
+    ReverseCopy,   // the rows reversed in place first: for a sample of the other row order
     RoundTripCopy,   // the client's work on the main thread (a round trip there and back), then the copy
 };
 

@@ -67,7 +67,7 @@ public:
         m_filter = CreateCallbackFilter();
         RETURN_HR_IF(E_OUTOFMEMORY, !m_filter);
         RETURN_IF_FAILED(m_filter->QueryInterface(IID_IZNTCallback, m_properties.PutVoid()));
-        m_callback.Attach(new (std::nothrow) CBenchUserCallback(VDCALBK_ERR_OK, TouchMode::Lines));
+        m_callback.Attach(new (std::nothrow) CTimedUserCallback(VDCALBK_ERR_OK, TouchMode::Lines));
         RETURN_HR_IF(E_OUTOFMEMORY, !m_callback);
         m_callback->SetWork(static_cast<LONGLONG>(plan.usWork / MicrosPerTick()));
         RETURN_IF_FAILED(m_callback->RecordDelays(static_cast<size_t>(plan.cFrames)));
@@ -126,7 +126,7 @@ private:
     ComPtr<CBenchSource> m_source;
     ComPtr<IBaseFilter> m_filter;
     ComPtr<IZNTCallback> m_properties;
-    ComPtr<CBenchUserCallback> m_callback;
+    ComPtr<CTimedUserCallback> m_callback;
     ComPtr<CBenchGrabberCallback> m_probe;
     ComPtr<IBaseFilter> m_grabber;
     ComPtr<IBaseFilter> m_renderer;
@@ -204,6 +204,7 @@ HRESULT StreamAll(const StreamLoadPlan &plan, std::vector<std::unique_ptr<CPaced
     {
         CThreads streams;
         const LONGLONG llFirstDue = TimerTicks() + static_cast<LONGLONG>(100000 / MicrosPerTick());
+        size_t cStarted = 0;
         for (auto &graph : graphs)
         {
             CPacedGraph *pGraph = graph.get();
@@ -212,12 +213,12 @@ HRESULT StreamAll(const StreamLoadPlan &plan, std::vector<std::unique_ptr<CPaced
                 ended.Done();
             });
             if (FAILED(hr))
-            {
-                for (size_t i = 0; i < graphs.size(); ++i)
-                    ended.Done();   // those that were not started, at the least
                 break;
-            }
+            ++cStarted;
         }
+        // The graphs not started count as ended; the event waits for the streams that were.
+        for (size_t i = cStarted; i < graphs.size(); ++i)
+            ended.Done();
         PumpUntilSignalled(ended.Handle());
     }
     for (auto &graph : graphs)
