@@ -26,8 +26,9 @@ const BenchConfigInfo kBenchConfigs[9] = {
     {BenchConfig::FilterRepeatOpposite, "repeat", "ZANT repeat, other row order"},
 };
 
-// The last one says how far the repeat path is from the work its frames require: the frame step
-// reverses the rows of such a sample before the callback, then puts the kept frame over them.
+// Each path's last row is its own floor, the least it must do (the size scale compares those alone).
+// The repeat path's says how far it is from the work its frames require: the frame step reverses the
+// rows of such a sample before the callback, then puts the kept frame over them.
 const BenchComparison kBenchComparisons[4] = {
     {BenchConfig::FilterDirect, BenchConfig::FloorCopy, 1.02},
     {BenchConfig::FilterPosted, BenchConfig::FloorRoundTrip, 1.10},

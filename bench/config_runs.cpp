@@ -1,7 +1,5 @@
 #include "bench/config_runs.h"
 
-#include <algorithm>
-
 std::vector<ConfigRuns> RunsOf(const std::vector<BenchConfig> &configs)
 {
     std::vector<ConfigRuns> all;
@@ -48,7 +46,10 @@ const ConfigRuns *FindRuns(const std::vector<ConfigRuns> &all, BenchConfig confi
     return nullptr;
 }
 
-double Minimum(const std::vector<double> &values)
+CsvFile OpenCsv(const std::string &path)
 {
-    return values.empty() ? 0 : *std::min_element(values.begin(), values.end());
+    CsvFile file(std::fopen(path.c_str(), "w"), &std::fclose);
+    if (!file)
+        std::fprintf(stderr, "zntbench: cannot write %s\n", path.c_str());
+    return file;
 }

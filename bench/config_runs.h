@@ -4,6 +4,8 @@
 
 #include "bench/bench_run.h"
 
+#include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -30,4 +32,6 @@ void StreamInTurn(const BenchSettings &settings, const CMediaType &mt, CRoundTri
 // The configuration's runs, when it has any and none failed.
 const ConfigRuns *FindRuns(const std::vector<ConfigRuns> &all, BenchConfig config);
 
-double Minimum(const std::vector<double> &values);
+// The scale's CSV files: one opened for writing, or null (said on stderr) when it cannot be.
+using CsvFile = std::unique_ptr<FILE, int (*)(FILE *)>;
+CsvFile OpenCsv(const std::string &path);

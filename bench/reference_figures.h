@@ -27,3 +27,5 @@ double MicrosPerTick();
 LONGLONG TimerTicks();
 // The middle value (the mean of the two middle ones for an even count); 0 for none.
 double Median(std::vector<double> values);
+// The lowest value; 0 for none.
+double Minimum(const std::vector<double> &values);

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,15 +17,29 @@ constexpr size_t kFirstComparedSize = 1;
 constexpr double kCostSpreadTarget = 0.10;
 constexpr double kBytesPerMegabyte = 1e6;
 
-// Each product path beside the floor that does the least it must do.
-const BenchComparison kScaleComparisons[] = {
-    {BenchConfig::FilterDirect, BenchConfig::FloorCopy, 1.02},
-    {BenchConfig::FilterPosted, BenchConfig::FloorRoundTrip, 1.10},
-    {BenchConfig::FilterRepeatOpposite, BenchConfig::FloorReverseCopy, 1.10},
-};
 const std::vector<BenchConfig> kScaleConfigs = {
     BenchConfig::FloorCopy,    BenchConfig::FloorRoundTrip, BenchConfig::FloorReverseCopy,
     BenchConfig::FilterDirect, BenchConfig::FilterPosted,   BenchConfig::FilterRepeatOpposite};
+
+// Each product path beside the floor that does the least it must do: its last comparison of the
+// default run's, when that floor is among the configurations run here.
+std::vector<BenchComparison> ScaleComparisons()
+{
+    std::vector<BenchComparison> comparisons;
+    for (const BenchComparison &c : kBenchComparisons)
+    {
+        if (std::find(kScaleConfigs.begin(), kScaleConfigs.end(), c.floor) == kScaleConfigs.end())
+            continue;
+        const auto same = std::find_if(comparisons.begin(), comparisons.end(),
+                                       [&c](const BenchComparison &kept) { return kept.path == c.path; });
+        if (same != comparisons.end())
+            *same = c;
+        else
+            comparisons.push_back(c);
+    }
+    return comparisons;
+}
+const std::vector<BenchComparison> kScaleComparisons = ScaleComparisons();
 
 // About as many bytes per run at every size: 200 frames of 640x480, at least 20 and at most 400.
 long FramesFor(long width, long height)
@@ -164,12 +177,9 @@ void PrintCostPerMegabyte(const std::vector<SizeRow> &rows)
 
 void WriteCsv(const std::vector<SizeRow> &rows, const std::string &path)
 {
-    std::unique_ptr<FILE, int (*)(FILE *)> file(std::fopen(path.c_str(), "w"), &std::fclose);
+    const CsvFile file = OpenCsv(path);
     if (!file)
-    {
-        std::fprintf(stderr, "zntbench: cannot write %s\n", path.c_str());
         return;
-    }
     std::fprintf(file.get(), "width,height,bits,bytes,frames,memcpy_hot_us,memcpy_cold_us");
     for (BenchConfig config : kScaleConfigs)
         std::fprintf(file.get(), ",%s_us,%s_fastest_us", InfoOf(config).name, InfoOf(config).name);

@@ -1,9 +1,9 @@
+#include "bench/config_runs.h"
 #include "bench/scale.h"
 #include "bench/stream_load.h"
 
 #include <algorithm>
 #include <cstdio>
-#include <memory>
 #include <vector>
 
 namespace
@@ -11,16 +11,29 @@ namespace
 const int kGraphCounts[] = {1, 2, 4, 8, 16};
 constexpr int kTargetGraphs = 8;
 
-struct LoadRow
-{
-    StreamLoadPlan plan;
-    StreamLoadResult result;
-};
-
 struct Spread
 {
     long lo = 0;
     long hi = 0;
+};
+
+// What a run's table row and CSV line show, worked out once.
+struct LoadFigures
+{
+    Spread skipped;
+    Spread delivered;
+    Spread dropped;
+    Spread timedOut;
+    double msDelayMedian = 0;
+    double msDelayP99 = 0;
+    double msDelayMax = 0;
+};
+
+struct LoadRow
+{
+    StreamLoadPlan plan;
+    StreamLoadResult result;
+    LoadFigures figures;
 };
 
 template <class F>
@@ -47,12 +60,26 @@ const char *OwnerName(bool bOneOwner)
     return bOneOwner ? "one" : "own";
 }
 
-// Every counted frame of every graph passed on.
-bool Keeps(const StreamLoadResult &result)
+LoadFigures FiguresOf(const StreamLoadResult &result)
 {
-    return SUCCEEDED(result.hr) && SpreadOf(result.graphs, [](const GraphFrames &g) {
-                                       return g.cSkipped + g.cDropped + g.cTimedOut;
-                                   }).hi == 0;
+    const std::vector<GraphFrames> &graphs = result.graphs;
+    const std::vector<double> &delays = result.delaysMs;
+    LoadFigures figures;
+    figures.skipped = SpreadOf(graphs, [](const GraphFrames &g) { return g.cSkipped; });
+    figures.delivered = SpreadOf(graphs, [](const GraphFrames &g) { return g.cDelivered; });
+    figures.dropped = SpreadOf(graphs, [](const GraphFrames &g) { return g.cDropped; });
+    figures.timedOut = SpreadOf(graphs, [](const GraphFrames &g) { return g.cTimedOut; });
+    figures.msDelayMedian = Percentile(delays, 0.5);
+    figures.msDelayP99 = Percentile(delays, 0.99);
+    figures.msDelayMax = delays.empty() ? 0.0 : delays.back();
+    return figures;
+}
+
+// Every counted frame of every graph passed on.
+bool Keeps(const LoadRow &row)
+{
+    const LoadFigures &f = row.figures;
+    return SUCCEEDED(row.result.hr) && f.skipped.hi == 0 && f.dropped.hi == 0 && f.timedOut.hi == 0;
 }
 
 void PrintRow(const LoadRow &row)
@@ -64,25 +91,18 @@ void PrintRow(const LoadRow &row)
         std::printf("  failed: 0x%08lX\n", static_cast<unsigned long>(row.result.hr));
         return;
     }
-    const std::vector<GraphFrames> &graphs = row.result.graphs;
-    const std::vector<double> &delays = row.result.delaysMs;
-    std::printf(" %9ld %9s %11s %9s %9s %9.2f %9.2f %9.2f\n", plan.cFrames,
-                Text(SpreadOf(graphs, [](const GraphFrames &g) { return g.cSkipped; })).c_str(),
-                Text(SpreadOf(graphs, [](const GraphFrames &g) { return g.cDelivered; })).c_str(),
-                Text(SpreadOf(graphs, [](const GraphFrames &g) { return g.cDropped; })).c_str(),
-                Text(SpreadOf(graphs, [](const GraphFrames &g) { return g.cTimedOut; })).c_str(),
-                Percentile(delays, 0.5), Percentile(delays, 0.99), delays.empty() ? 0.0 : delays.back());
+    const LoadFigures &f = row.figures;
+    std::printf(" %9ld %9s %11s %9s %9s %9.2f %9.2f %9.2f\n", plan.cFrames, Text(f.skipped).c_str(),
+                Text(f.delivered).c_str(), Text(f.dropped).c_str(), Text(f.timedOut).c_str(), f.msDelayMedian,
+                f.msDelayP99, f.msDelayMax);
     std::fflush(stdout);
 }
 
 void WriteCsv(const std::vector<LoadRow> &rows, const std::string &path)
 {
-    std::unique_ptr<FILE, int (*)(FILE *)> file(std::fopen(path.c_str(), "w"), &std::fclose);
+    const CsvFile file = OpenCsv(path);
     if (!file)
-    {
-        std::fprintf(stderr, "zntbench: cannot write %s\n", path.c_str());
         return;
-    }
     std::fprintf(file.get(), "work_us,owner,graphs,frames,skipped_min,skipped_max,delivered_min,delivered_"
                              "max,dropped_min,dropped_max,"
                              "timed_out_min,timed_out_max,delay_median_ms,delay_p99_ms,delay_max_ms\n");
@@ -90,17 +110,11 @@ void WriteCsv(const std::vector<LoadRow> &rows, const std::string &path)
     {
         if (FAILED(row.result.hr))
             continue;
-        const std::vector<GraphFrames> &graphs = row.result.graphs;
-        const Spread skipped = SpreadOf(graphs, [](const GraphFrames &g) { return g.cSkipped; });
-        const Spread delivered = SpreadOf(graphs, [](const GraphFrames &g) { return g.cDelivered; });
-        const Spread dropped = SpreadOf(graphs, [](const GraphFrames &g) { return g.cDropped; });
-        const Spread timedOut = SpreadOf(graphs, [](const GraphFrames &g) { return g.cTimedOut; });
-        const std::vector<double> &delays = row.result.delaysMs;
+        const LoadFigures &f = row.figures;
         std::fprintf(file.get(), "%ld,%s,%d,%ld,%ld,%ld,%ld,%ld,%ld,%ld,%ld,%ld,%.3f,%.3f,%.3f\n",
                      row.plan.usWork, OwnerName(row.plan.bOneOwner), row.plan.cGraphs, row.plan.cFrames,
-                     skipped.lo, skipped.hi, delivered.lo, delivered.hi, dropped.lo, dropped.hi, timedOut.lo,
-                     timedOut.hi, Percentile(delays, 0.5), Percentile(delays, 0.99),
-                     delays.empty() ? 0.0 : delays.back());
+                     f.skipped.lo, f.skipped.hi, f.delivered.lo, f.delivered.hi, f.dropped.lo, f.dropped.hi,
+                     f.timedOut.lo, f.timedOut.hi, f.msDelayMedian, f.msDelayP99, f.msDelayMax);
     }
 }
 
@@ -121,7 +135,7 @@ void PrintTargets(const std::vector<LoadRow> &rows)
             const LoadRow &row = rows[j];
             if (!row.plan.bOneOwner)
                 continue;
-            const bool bKept = Keeps(row.result);
+            const bool bKept = Keeps(row);
             bLost = bLost || !bKept;
             if (!bLost)
                 cCarried = row.plan.cGraphs;
@@ -172,6 +186,7 @@ bool RunStreamScale(const BenchOptions &options, const std::string &csvPath)
                 row.plan.cFrames = options.cStreamFrames;
                 row.plan.usWork = usWork;
                 row.result = RunStreamLoad(row.plan);
+                row.figures = FiguresOf(row.result);
                 ok = ok && SUCCEEDED(row.result.hr);
                 PrintRow(row);
                 rows.push_back(std::move(row));
