@@ -1,6 +1,7 @@
 // The palette members of IZNTCallback: the transfer format, the input palette read within the
 // input type's block, and a new output palette applied to the output type and downstream in Wine's
 // graph, with the two messages of a change that is refused or fails.
+#include "baseclasses/amevent.h"
 #include "filter/palette_format.h"
 #include "harness/guarded_format.h"
 #include "tests/automation/fake_chain.h"
@@ -14,7 +15,6 @@
 #include <atomic>
 #include <cstdio>
 #include <functional>
-#include <latch>
 #include <string>
 #include <thread>
 
@@ -438,14 +438,19 @@ TEST_F(OutputPaletteGraph, TwoApplicationsAtOnceLeaveTheChainWhole) {
     for (int round = 0; round < 30; ++round)
     {
         SCOPED_TRACE(testing::Message() << "round " << round);
-        std::latch start(2);
-        const auto put = [&] {
+        // Both threads hold their array before either puts it. Events, not std::latch: the latch's
+        // wait under this toolchain's thread library was seen to miss its wake-up and hang.
+        CAMEvent firstReady(TRUE), secondReady(TRUE), go(TRUE);
+        const auto put = [&](CAMEvent &ready) {
             PaletteVariant palette = PaletteOf(Original());
-            start.arrive_and_wait();
+            ready.Set();
+            ASSERT_TRUE(go.Wait(30000));
             EXPECT_EQ(m_properties->put_OutputPalette(*palette.Get()), S_OK);
         };
-        std::thread first(put);
-        std::thread second(put);
+        std::thread first(put, std::ref(firstReady));
+        std::thread second(put, std::ref(secondReady));
+        EXPECT_TRUE(firstReady.Wait(30000) && secondReady.Wait(30000));
+        go.Set();
         first.join();
         second.join();
 
