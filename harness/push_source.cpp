@@ -296,7 +296,9 @@ HRESULT CPushSource::DeliverFrame(const PushFrame &frame)
         CAutoLock lock(&m_csQueue);
         m_buffers.push_back(pBuffer);
     }
-    return m_pPin->Deliver(sample.Get());
+    const ComPtr<IMediaSample> handed = HandedSample(sample.Get(), frame.hostile);
+    RETURN_HR_IF(E_OUTOFMEMORY, !handed);
+    return m_pPin->Deliver(handed.Get());
 }
 
 HRESULT FillSample(IMediaSample *pSample, const PushFrame &frame)

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "baseclasses/streams.h"
+#include "harness/hostile_sample.h"
 #include "harness/seeking_probe.h"
 
 #include <deque>
@@ -24,6 +25,7 @@ struct PushFrame
     bool bPreroll = false;
     std::optional<CMediaType> mediaType;   // attached to the sample
     DWORD dwStreamId = AM_STREAM_MEDIA;     // other ids mark samples outside the media stream
+    HostileBehaviour hostile;                // what the sample handed on answers instead of the truth
 
     // cb bytes, byte i being fill + i (mod 256).
     static PushFrame Filled(DWORD cb, BYTE fill);

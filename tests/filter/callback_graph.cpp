@@ -55,7 +55,7 @@ HRESULT CallbackGraph::AddUnconnected(const CMediaType &mt, const PushSourceOpti
 {
     m_graph = std::make_unique<TestGraph>();
     RETURN_IF_FAILED(m_graph->Created());
-    m_filter = CreateCallbackFilter(&m_pFilter);
+    m_filter = MakeFilter(&m_pFilter);
     m_source = CreatePushSource(mt, source);
     m_sink = CreateRecordingSink(sink);
     RETURN_HR_IF(E_OUTOFMEMORY, !m_filter || !m_source || !m_sink);
@@ -80,6 +80,11 @@ HRESULT CallbackGraph::Build(const CMediaType &mt, const PushSourceOptions &sour
     RETURN_IF_FAILED(AddUnconnected(mt, source, sink));
     RETURN_IF_FAILED(m_graph->Connect(m_source.Get(), m_filter.Get()));
     return m_graph->Connect(m_filter.Get(), m_sink.Get());
+}
+
+ComPtr<IBaseFilter> CallbackGraph::MakeFilter(CVideoCallbackFilter **ppObject)
+{
+    return CreateCallbackFilter(ppObject);
 }
 
 OwnerThread &CallbackGraph::Pump()
@@ -125,7 +130,9 @@ HRESULT CallbackGraph::ReceiveHere(const PushFrame &frame)
     ComPtr<IMediaSample> sample;
     RETURN_IF_FAILED(allocator->GetBuffer(sample.Put(), nullptr, nullptr, 0));
     RETURN_IF_FAILED(FillSample(sample.Get(), frame));
-    return ReceiveHere(sample.Get());
+    const ComPtr<IMediaSample> handed = HandedSample(sample.Get(), frame.hostile);
+    RETURN_HR_IF(E_OUTOFMEMORY, !handed);
+    return ReceiveHere(handed.Get());
 }
 
 HRESULT CallbackGraph::ReceiveHere(IMediaSample *pSample)

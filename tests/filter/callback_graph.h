@@ -62,6 +62,8 @@ protected:
 
     // The owner thread of posted calls, made on first use.
     OwnerThread &Pump();
+    // The filter under test, with the object behind it: from the core library linked in.
+    virtual ComPtr<IBaseFilter> MakeFilter(CVideoCallbackFilter **ppObject);
 
     VideoShape m_shape;
     CVideoCallbackFilter *m_pFilter = nullptr;   // the object behind m_filter
