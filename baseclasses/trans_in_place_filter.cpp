@@ -147,6 +147,8 @@ HRESULT CTransInPlaceFilter::Copy(IMediaSample *pSource, IMediaSample **ppCopy)
     BYTE *pTo = nullptr;
     RETURN_IF_FAILED(pSource->GetPointer(&pFrom));
     RETURN_IF_FAILED(copy->GetPointer(&pTo));
+    // A peer that claims a buffer and gives none fails the sample instead of the copy.
+    RETURN_HR_IF(E_POINTER, pFrom == nullptr || pTo == nullptr);
     if (cbData > 0)
         std::memcpy(pTo, pFrom, static_cast<size_t>(cbData));
     RETURN_IF_FAILED(copy->SetActualDataLength(cbData));

@@ -260,6 +260,7 @@ HRESULT CCallbackApc::Deliver(IMediaSample *pSample, LONG lWidth, LONG lHeight, 
         return S_OK;
     BYTE *pData = nullptr;
     RETURN_IF_FAILED(pSample->GetPointer(&pData));
+    RETURN_HR_IF(E_POINTER, pData == nullptr);   // a failed sample, not a picture at address 0
     REFERENCE_TIME rtStart = 0, rtStop = 0;
     if (bWantsTime && SUCCEEDED(pSample->GetTime(&rtStart, &rtStop)))
     {

@@ -81,7 +81,19 @@ HRESULT CVideoCallbackFilter::CreatePins(std::unique_ptr<CTransformInputPin> &pI
 
 HRESULT CVideoCallbackFilter::CheckInputType(const CMediaType *pmtIn)
 {
-    return m_Common.CheckVideoFormat(pmtIn, VIDFMT_INPUT, FALSE);
+    RETURN_HR_IF(VFW_E_TYPE_NOT_ACCEPTED, pmtIn == nullptr);
+    return CheckPictureType(*pmtIn);
+}
+
+HRESULT CVideoCallbackFilter::CheckPictureType(const AM_MEDIA_TYPE &mt) const
+{
+    const HRESULT hr = m_Common.CheckVideoFormat(&mt, VIDFMT_INPUT, FALSE);
+    if (hr != S_OK)
+        return hr;
+    // The format classes leave the picture's size open; the frame step and its callback count in
+    // 31 bits, so a wider or taller picture would wrap every size derived from it.
+    const VIDEOINFOHEADER *pvi = VideoInfoOf(mt);
+    return pvi != nullptr && PictureFitsSizes(pvi->bmiHeader) ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
 }
 
 HRESULT CVideoCallbackFilter::CheckTransform(const CMediaType *pmtIn, const CMediaType *pmtOut)

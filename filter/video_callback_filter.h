@@ -123,6 +123,9 @@ private:
 
     HRESULT CreatePins(std::unique_ptr<CTransformInputPin> &pInput,
                        std::unique_ptr<CTransformOutputPin> &pOutput) override;
+    // The input check, for connection types and types attached to samples: the filter's format
+    // classes, at least one pixel wide, and a picture whose size fits in 31 bits.
+    HRESULT CheckPictureType(const AM_MEDIA_TYPE &mt) const;
     // Input connection step: the bit count and the frame duration, read within the format block.
     HRESULT CompleteInputConnect();
     void DisconnectOutput();

@@ -65,6 +65,8 @@ HRESULT CVideoCallbackFilter::ProcessFrame(IMediaSample *pSample)
     }
     BYTE *pBuffer = nullptr;
     RETURN_IF_FAILED(pSample->GetPointer(&pBuffer));
+    // A peer that claims a buffer and gives none: a failed sample, not a picture at address 0.
+    RETURN_HR_IF(E_POINTER, pBuffer == nullptr);
     const DWORD cbBuffer = BufferBytes(pSample);
     // The callback is told the picture's size and may read and write all of it. A buffer that
     // cannot hold it never reaches the callback (nor is it reversed); the frame is dropped and the
@@ -89,10 +91,11 @@ HRESULT CVideoCallbackFilter::ProcessFrame(IMediaSample *pSample)
 
 HRESULT CVideoCallbackFilter::FollowAttachedType(const AM_MEDIA_TYPE &attached)
 {
-    // A type without a block takes the output connection's (UpdateFlipState); one whose block does
-    // not hold a whole video header is refused rather than read past its end.
+    // A type without a block takes the output connection's (UpdateFlipState). Any other is checked
+    // here as the input pin checks it: this is the copy the callback is described by, and a peer may
+    // answer the pin with another one than the frame step.
     const bool bHasBlock = attached.pbFormat != nullptr && attached.cbFormat != 0;
-    RETURN_HR_IF(VFW_E_INVALIDMEDIATYPE, bHasBlock && VideoInfoOf(attached) == nullptr);
+    RETURN_HR_IF(VFW_E_INVALIDMEDIATYPE, bHasBlock && CheckPictureType(attached) != S_OK);
     const HRESULT hrCopy = m_mtOut.Set(attached);
     // A failed copy leaves m_mtOut empty; UpdateFlipState falls back to the output connection's type.
     UpdateFlipState();

@@ -33,3 +33,14 @@ DWORD RowStride(const BITMAPINFOHEADER &bmi)
     const ULONGLONG stride = (static_cast<ULONGLONG>(bmi.biWidth) * bmi.biBitCount + 31) / 32 * 4;
     return stride <= MAXDWORD ? static_cast<DWORD>(stride) : 0;
 }
+
+bool PictureFitsSizes(const BITMAPINFOHEADER &bmi)
+{
+    if (bmi.biWidth < 1)
+        return false;
+    // In 64 bits: a 31-bit width times 32 bits per pixel, and the magnitude of the most negative height.
+    const ULONGLONG stride = (static_cast<ULONGLONG>(bmi.biWidth) * bmi.biBitCount + 31) / 32 * 4;
+    const ULONGLONG rows = bmi.biHeight < 0 ? 0 - static_cast<ULONGLONG>(static_cast<LONGLONG>(bmi.biHeight))
+                                            : static_cast<ULONGLONG>(bmi.biHeight);
+    return stride * rows <= static_cast<ULONGLONG>(MAXLONG);
+}

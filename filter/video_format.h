@@ -17,3 +17,7 @@ const VIDEOINFOHEADER *VideoInfoOf(const AM_MEDIA_TYPE &mt);
 // Bytes per row: width times bit count rounded up to 32 bits. 0 for a negative width or a stride
 // that does not fit in 32 bits.
 DWORD RowStride(const BITMAPINFOHEADER &bmi);
+
+// True when the picture is at least one pixel wide and its rows times its height (either sign) fit
+// in the 31 bits that sample sizes and the callback's image size are counted in.
+bool PictureFitsSizes(const BITMAPINFOHEADER &bmi);
