@@ -127,6 +127,9 @@ STDMETHODIMP CBaseFilter::EnumPins(IEnumPins **ppEnum)
 {
     RETURN_HR_IF(E_POINTER, ppEnum == nullptr);
     *ppEnum = nullptr;
+    // The pins are made at the first request; one that could not be made is no empty list.
+    for (int i = 0; i < GetPinCount(); ++i)
+        RETURN_HR_IF(E_OUTOFMEMORY, GetPin(i) == nullptr);
     auto *pEnum = new (std::nothrow) CEnumPins(this);
     RETURN_HR_IF(E_OUTOFMEMORY, pEnum == nullptr);
     return pEnum->NonDelegatingQueryInterface(IID_IEnumPins, reinterpret_cast<void **>(ppEnum));
@@ -140,13 +143,13 @@ STDMETHODIMP CBaseFilter::FindPin(LPCWSTR Id, IPin **ppPin)
     CAutoLock lock(m_pLock);
     for (int i = 0; i < GetPinCount(); ++i)
     {
+        // A pin that could not be made, or whose id could not be copied, is a failure: it might
+        // have been the one asked for.
         CBasePin *pPin = GetPin(i);
-        if (pPin == nullptr)
-            continue;
+        RETURN_HR_IF(E_OUTOFMEMORY, pPin == nullptr);
         CoTaskMemPtr<WCHAR> pinId;
         LPWSTR pRaw = nullptr;
-        if (FAILED(pPin->QueryId(&pRaw)))
-            continue;
+        RETURN_IF_FAILED(pPin->QueryId(&pRaw));
         pinId.reset(pRaw);
         if (wcscmp(pinId.get(), Id) == 0)
             return GetInterface(static_cast<IPin *>(pPin), reinterpret_cast<void **>(ppPin));

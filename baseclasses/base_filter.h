@@ -47,7 +47,8 @@ public:
     STDMETHODIMP Unregister() override;
 
     virtual int GetPinCount() = 0;
-    // The pin objects are owned by the filter; a null result means no such pin.
+    // The pin objects are owned by the filter; a null result means no such pin, or (below the pin
+    // count) a pin that could not be made.
     virtual CBasePin *GetPin(int n) = 0;
 
     // Passes an event to the graph's IMediaEventSink; E_NOTIMPL outside a graph.

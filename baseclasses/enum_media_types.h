@@ -16,7 +16,7 @@ struct MediaTypeEnumTraits
     static LONG Version(CBasePin *pPin) { return pPin->GetMediaTypeVersion(); }
     // A CoTaskMem copy of proposal i; S_FALSE past the last, E_OUTOFMEMORY when no copy is made.
     static HRESULT Get(CBasePin *pPin, ULONG i, AM_MEDIA_TYPE **ppmt);
-    static bool Exists(CBasePin *pPin, ULONG i);
+    static HRESULT Exists(CBasePin *pPin, ULONG i);
     static void Free(AM_MEDIA_TYPE *pmt) { DeleteMediaType(pmt); }
 };
 

@@ -13,9 +13,9 @@ struct PinEnumTraits
 
     static CCritSec *Lock(CBaseFilter *pFilter) { return pFilter->FilterLock(); }
     static LONG Version(CBaseFilter *pFilter) { return pFilter->GetPinVersion(); }
-    // Pin i with a reference added; S_FALSE past the last pin.
+    // Pin i with a reference added; S_FALSE past the last pin, E_OUTOFMEMORY for one not made.
     static HRESULT Get(CBaseFilter *pFilter, ULONG i, IPin **ppPin);
-    static bool Exists(CBaseFilter *pFilter, ULONG i);
+    static HRESULT Exists(CBaseFilter *pFilter, ULONG i);
     static void Free(IPin *pPin) { pPin->Release(); }
 };
 

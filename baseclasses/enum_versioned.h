@@ -4,7 +4,8 @@
 // out of sync when the version changes. One enumerator is used by one thread at a time.
 //
 // Traits: Interface, Owner, Item; Lock(owner), Version(owner); Get(owner, i, &item) answering S_OK
-// with a new item, S_FALSE past the end, or a failure; Exists(owner, i); Free(item); kName.
+// with a new item, S_FALSE past the end, or a failure (an item that could not be made); Exists(owner,
+// i) answering the same without making one; Free(item); kName.
 #pragma once
 
 #include "comptr.h"
@@ -82,7 +83,10 @@ public:
         if (cItems == 0)
             return S_OK;
         const ULONG last = m_Position + cItems - 1;
-        RETURN_HR_IF(S_FALSE, last < m_Position || !Traits::Exists(m_pOwner.Get(), last));
+        RETURN_HR_IF(S_FALSE, last < m_Position);
+        const HRESULT hr = Traits::Exists(m_pOwner.Get(), last);
+        if (hr != S_OK)
+            return hr;
         m_Position += cItems;
         return S_OK;
     }

@@ -244,14 +244,13 @@ TEST(PinCreation, BothPinsOrNoneAndTriedAgainAtTheNextRequest) {
             EXPECT_EQ(filter->GetPin(0), nullptr);
             EXPECT_EQ(filter->GetPin(1), nullptr);
             EXPECT_EQ(filter->m_cCreate, cBefore + 2);
+            // Pins that could not be made are a failure, not an empty list or an unknown id.
             IPin *pPin = reinterpret_cast<IPin *>(1);
-            EXPECT_EQ(filter->FindPin(L"In", &pPin), VFW_E_NOT_FOUND);
+            EXPECT_EQ(filter->FindPin(L"In", &pPin), E_OUTOFMEMORY);
             EXPECT_EQ(pPin, nullptr);
-            ComPtr<IEnumPins> pins;
-            ASSERT_EQ(filter->EnumPins(pins.Put()), S_OK);
-            ULONG fetched = 99;
-            EXPECT_EQ(pins->Next(1, &pPin, &fetched), S_FALSE);
-            EXPECT_EQ(fetched, 0u);
+            IEnumPins *pPins = reinterpret_cast<IEnumPins *>(1);
+            EXPECT_EQ(filter->EnumPins(&pPins), E_OUTOFMEMORY);
+            EXPECT_EQ(pPins, nullptr);
         }
         filter->m_hrOutput = S_OK;
         const int cFailed = filter->m_cCreate;
@@ -262,6 +261,48 @@ TEST(PinCreation, BothPinsOrNoneAndTriedAgainAtTheNextRequest) {
         EXPECT_EQ(filter->m_cCreate, cFailed + 1);   // made once, then kept
     }
     // The input pins made by the failed attempts were deleted with them.
+    EXPECT_EQ(CBaseObject::ObjectsActive(), 0);
+}
+
+// A pin whose second proposal cannot be copied out, as a pin's GetMediaType fails without memory.
+class CFailingProposalPin : public CBasePin
+{
+public:
+    CFailingProposalPin(CBaseFilter *pFilter, CCritSec *pLock, HRESULT *phr)
+        : CBasePin("failing proposals", pFilter, pLock, phr, L"Proposals", PINDIR_OUTPUT)
+    {
+    }
+
+    HRESULT CheckMediaType(const CMediaType *) override { return S_OK; }
+    HRESULT GetMediaType(int iPosition, CMediaType *pmt) override
+    {
+        if (iPosition == 0)
+            return pmt->Set(MakeVideoType());
+        return iPosition == 1 ? E_OUTOFMEMORY : VFW_S_NO_MORE_ITEMS;
+    }
+    STDMETHODIMP BeginFlush() override { return S_OK; }
+    STDMETHODIMP EndFlush() override { return S_OK; }
+};
+
+TEST(MediaTypeEnumerator, ProposalThatCannotBeMadeIsAFailureNotTheEnd) {
+    {
+        HRESULT hr = S_OK;
+        ComPtr<CTestInPlaceFilter> owner(new CTestInPlaceFilter(&hr));
+        CCritSec lock;
+        CFailingProposalPin pin(owner.Get(), &lock, &hr);
+        ComPtr<IEnumMediaTypes> types;
+        ASSERT_EQ(pin.EnumMediaTypes(types.Put()), S_OK);
+        AM_MEDIA_TYPE *batch[3] = {};
+        ULONG fetched = 99;
+        EXPECT_EQ(types->Next(3, batch, &fetched), E_OUTOFMEMORY);
+        EXPECT_EQ(fetched, 0u);
+        EXPECT_EQ(batch[0], nullptr);   // the first copy was given back, not left to the caller
+        AM_MEDIA_TYPE *pFirst = nullptr;
+        ASSERT_EQ(types->Next(1, &pFirst, nullptr), S_OK);
+        MediaTypePtr first(pFirst);
+        EXPECT_EQ(types->Next(1, batch, nullptr), E_OUTOFMEMORY);
+        EXPECT_EQ(types->Skip(1), E_OUTOFMEMORY);
+    }
     EXPECT_EQ(CBaseObject::ObjectsActive(), 0);
 }
 
