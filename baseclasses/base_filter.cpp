@@ -8,6 +8,7 @@
 #include <strsafe.h>
 
 #include <cwchar>
+#include <utility>
 
 namespace
 {
@@ -53,14 +54,19 @@ STDMETHODIMP CBaseFilter::GetState(DWORD, FILTER_STATE *State)
 STDMETHODIMP CBaseFilter::SetSyncSource(IReferenceClock *pClock)
 {
     CAutoLock lock(m_pLock);
-    m_pClock = pClock;
+    ComPtr<IReferenceClock> previous(pClock);
+    {
+        CAutoLock membership(&m_csMembership);
+        std::swap(previous, m_pClock);
+    }
+    // The old clock is released outside the leaf lock.
     return S_OK;
 }
 
 STDMETHODIMP CBaseFilter::GetSyncSource(IReferenceClock **pClock)
 {
     RETURN_HR_IF(E_POINTER, pClock == nullptr);
-    CAutoLock lock(m_pLock);
+    CAutoLock membership(&m_csMembership);
     return m_pClock.CopyTo(pClock);
 }
 
@@ -140,7 +146,7 @@ STDMETHODIMP CBaseFilter::FindPin(LPCWSTR Id, IPin **ppPin)
     RETURN_HR_IF(E_POINTER, ppPin == nullptr);
     *ppPin = nullptr;
     RETURN_HR_IF(E_POINTER, Id == nullptr);
-    CAutoLock lock(m_pLock);
+    // No lock: the pin list is fixed once made (see GetPin).
     for (int i = 0; i < GetPinCount(); ++i)
     {
         // A pin that could not be made, or whose id could not be copied, is a failure: it might
@@ -160,7 +166,7 @@ STDMETHODIMP CBaseFilter::FindPin(LPCWSTR Id, IPin **ppPin)
 STDMETHODIMP CBaseFilter::QueryFilterInfo(FILTER_INFO *pInfo)
 {
     RETURN_HR_IF(E_POINTER, pInfo == nullptr);
-    CAutoLock lock(m_pLock);
+    CAutoLock membership(&m_csMembership);
     StringCchCopyW(pInfo->achName, MAX_FILTER_NAME, m_wszName);
     pInfo->pGraph = m_pGraph;
     if (pInfo->pGraph != nullptr)
@@ -171,18 +177,18 @@ STDMETHODIMP CBaseFilter::QueryFilterInfo(FILTER_INFO *pInfo)
 STDMETHODIMP CBaseFilter::JoinFilterGraph(IFilterGraph *pGraph, LPCWSTR pName)
 {
     CAutoLock lock(m_pLock);
+    // Kept weak: the sink is the graph itself, which outlives our membership. Asked for before the
+    // leaf lock is taken: no peer code runs under it.
+    IMediaEventSink *pSink = nullptr;
+    ComPtr<IMediaEventSink> sink;
+    if (pGraph != nullptr && SUCCEEDED(pGraph->QueryInterface(IID_IMediaEventSink, sink.PutVoid())))
+        pSink = sink.Get();
+    CAutoLock membership(&m_csMembership);
     m_pGraph = pGraph;
-    m_pSink = nullptr;
+    m_pSink = pSink;
     m_wszName[0] = L'\0';
-    if (pGraph != nullptr)
-    {
-        // Kept weak: the sink is the graph itself, which outlives our membership.
-        ComPtr<IMediaEventSink> sink;
-        if (SUCCEEDED(pGraph->QueryInterface(IID_IMediaEventSink, sink.PutVoid())))
-            m_pSink = sink.Get();
-        if (pName != nullptr)
-            StringCchCopyW(m_wszName, MAX_FILTER_NAME, pName);
-    }
+    if (pGraph != nullptr && pName != nullptr)
+        StringCchCopyW(m_wszName, MAX_FILTER_NAME, pName);
     return S_OK;
 }
 

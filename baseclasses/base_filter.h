@@ -1,6 +1,7 @@
 // CBaseFilter: IBaseFilter (with IMediaFilter and IPersist) and IAMovieSetup for a filter whose pins
 // derive from CBasePin. Application threads enter it for state changes, graph membership and pin
-// enumeration; streaming threads only through NotifyEvent and the state getters.
+// enumeration; streaming threads through NotifyEvent, the state getters and the members that only
+// read the membership or the pins (a client callback run inside a frame step calls those).
 #pragma once
 
 #include "comptr.h"
@@ -46,6 +47,8 @@ public:
     STDMETHODIMP Register() override;
     STDMETHODIMP Unregister() override;
 
+    // The pin list is fixed once made: both are called on any thread without the filter lock, and
+    // a filter that makes its pins at the first request takes what it needs for that itself.
     virtual int GetPinCount() = 0;
     // The pin objects are owned by the filter; a null result means no such pin, or (below the pin
     // count) a pin that could not be made.
@@ -57,6 +60,8 @@ public:
     bool IsActive() const { return m_State != State_Stopped; }
     bool IsStopped() const { return m_State == State_Stopped; }
     CCritSec *FilterLock() const { return m_pLock; }
+    // What pin enumerators read the pin list and its version under: a leaf lock.
+    CCritSec *PinListLock() const { return &m_csPinList; }
     IFilterGraph *Graph() const { return m_pGraph; }
 
     // Pin enumerators go out of sync when a filter with changing pins bumps this.
@@ -64,9 +69,16 @@ public:
     void IncrementPinVersion() { ++m_PinVersion; }
 
 protected:
+    // Locks, in the order they are taken: *m_pLock (the filter lock: state, connections, pins; a
+    // state change may hold it while it waits for a streaming thread), then one of the two leaf
+    // locks m_csMembership and m_csPinList. A leaf lock is never held across a call to a peer (an
+    // AddRef aside), so a streaming thread may read what it guards (the graph's name for the
+    // filter, its graph and clock; the pin list) while a state change holds the filter lock and
+    // waits for that thread.
+    //
     // Written under *m_pLock; read without it by streaming threads (CheckStreaming).
     std::atomic<FILTER_STATE> m_State{State_Stopped};
-    ComPtr<IReferenceClock> m_pClock;      // under *m_pLock
+    ComPtr<IReferenceClock> m_pClock;      // written under *m_pLock and m_csMembership
     REFERENCE_TIME m_tStart = 0;           // stream time offset given to Run
     CLSID m_clsid;
     CCritSec *m_pLock;
@@ -76,6 +88,8 @@ protected:
     IMediaEventSink *m_pSink = nullptr;    // the graph's own event sink, weak as well
 
 private:
-    WCHAR m_wszName[MAX_FILTER_NAME] = {};
+    mutable CCritSec m_csMembership;       // leaf: m_pGraph, m_pSink, m_wszName and m_pClock
+    mutable CCritSec m_csPinList;          // leaf: the pin list as enumerators read it
+    WCHAR m_wszName[MAX_FILTER_NAME] = {};   // under *m_pLock and m_csMembership
     std::atomic<LONG> m_PinVersion{1};
 };

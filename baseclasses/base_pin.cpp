@@ -174,7 +174,9 @@ void CBasePin::SetConnected(IPin *pPin)
 void CBasePin::DropConnection()
 {
     SetConnected(nullptr);
-    m_mt = CMediaType();
+    CMediaType none;
+    CAutoLock lock(&m_csConnected);
+    m_mt.Swap(none);   // the old type is freed outside the lock
 }
 
 STDMETHODIMP CBasePin::ReceiveConnection(IPin *pConnector, const AM_MEDIA_TYPE *pmt)
@@ -234,7 +236,9 @@ STDMETHODIMP CBasePin::ConnectionMediaType(AM_MEDIA_TYPE *pmt)
 {
     RETURN_HR_IF(E_POINTER, pmt == nullptr);
     *pmt = AM_MEDIA_TYPE{};
-    CAutoLock lock(m_pLock);
+    // The leaf lock only: a Stop may hold the filter lock while it waits for the streaming thread
+    // that asks (a callback run inside the frame step).
+    CAutoLock lock(&m_csConnected);
     RETURN_HR_IF(VFW_E_NOT_CONNECTED, !m_pConnected);
     return CopyMediaType(pmt, &m_mt);
 }
@@ -324,6 +328,7 @@ STDMETHODIMP CBasePin::SetSink(IQualityControl *piqc)
 HRESULT CBasePin::SetMediaType(const CMediaType *pmt)
 {
     RETURN_HR_IF(E_POINTER, pmt == nullptr);
+    CAutoLock lock(&m_csConnected);
     return m_mt.Set(*pmt);
 }
 

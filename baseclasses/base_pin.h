@@ -75,11 +75,13 @@ public:
     CCritSec *PinLock() const { return m_pLock; }
 
 protected:
-    // Connection state, guarded by *m_pLock and changed only while the filter is stopped, so
-    // streaming threads read it without the lock. The peer is also written under m_csConnected,
-    // which is all ConnectedTo takes: other filters ask for it on their streaming threads (a
-    // renderer at the end of the stream), while this filter's Stop may hold *m_pLock waiting for
-    // the very thread that asks.
+    // Connection state, guarded by *m_pLock and changed only while the filter is stopped (the
+    // type also by a filter that changes a connected pin's type while streaming, under *m_pLock),
+    // so streaming threads read it without the lock. The peer and the type are also written under
+    // m_csConnected, a leaf lock, which is all ConnectedTo and ConnectionMediaType take: other
+    // filters, and callbacks run inside this filter's frame step, ask for them on streaming threads
+    // (a renderer at the end of the stream), while this filter's Stop may hold *m_pLock waiting
+    // for the very thread that asks.
     CMediaType m_mt;
     ComPtr<IPin> m_pConnected;
     mutable CCritSec m_csConnected;

@@ -11,7 +11,8 @@ struct PinEnumTraits
     using Item = IPin *;
     static constexpr LPCSTR kName = "Pin enumerator";
 
-    static CCritSec *Lock(CBaseFilter *pFilter) { return pFilter->FilterLock(); }
+    // Not the filter lock: enumerating the pins must not wait for a state change.
+    static CCritSec *Lock(CBaseFilter *pFilter) { return pFilter->PinListLock(); }
     static LONG Version(CBaseFilter *pFilter) { return pFilter->GetPinVersion(); }
     // Pin i with a reference added; S_FALSE past the last pin, E_OUTOFMEMORY for one not made.
     static HRESULT Get(CBaseFilter *pFilter, ULONG i, IPin **ppPin);

@@ -34,18 +34,16 @@ HRESULT FitAllocator(IMemAllocator *pAllocator, const ALLOCATOR_PROPERTIES &requ
     return Covers(actual, wanted) ? S_OK : E_FAIL;
 }
 
-// The types offered by the peer of pOtherPin, the filter's pin on the other side; the peer is
-// asked outside the filter lock.
-HRESULT EnumTypesBeyond(CCritSec *pLock, CBasePin *pOtherPin, IEnumMediaTypes **ppEnum)
+// The types offered by the peer of pOtherPin, the filter's pin on the other side. Not under the
+// filter lock: a Stop may hold it while it waits for a streaming thread that asks (a callback run
+// inside the frame step); the peer is read under the pin's leaf lock only.
+HRESULT EnumTypesBeyond(CBasePin *pOtherPin, IEnumMediaTypes **ppEnum)
 {
     RETURN_HR_IF(E_POINTER, ppEnum == nullptr);
     *ppEnum = nullptr;
+    RETURN_HR_IF(VFW_E_NOT_CONNECTED, pOtherPin == nullptr);
     ComPtr<IPin> peer;
-    {
-        CAutoLock lock(pLock);
-        RETURN_HR_IF(VFW_E_NOT_CONNECTED, pOtherPin == nullptr || !pOtherPin->IsConnected());
-        peer = pOtherPin->GetConnected();
-    }
+    RETURN_IF_FAILED(pOtherPin->ConnectedTo(peer.Put()));
     return peer->EnumMediaTypes(ppEnum);
 }
 }   // namespace
@@ -165,7 +163,7 @@ CTransInPlaceInputPin::CTransInPlaceInputPin(LPCSTR pObjectName, CTransInPlaceFi
 
 STDMETHODIMP CTransInPlaceInputPin::EnumMediaTypes(IEnumMediaTypes **ppEnum)
 {
-    return EnumTypesBeyond(m_pLock, m_pTIPFilter->OutputPin(), ppEnum);
+    return EnumTypesBeyond(m_pTIPFilter->OutputPin(), ppEnum);
 }
 
 STDMETHODIMP CTransInPlaceInputPin::GetAllocator(IMemAllocator **ppAllocator)
@@ -214,7 +212,7 @@ CTransInPlaceOutputPin::CTransInPlaceOutputPin(LPCSTR pObjectName, CTransInPlace
 
 STDMETHODIMP CTransInPlaceOutputPin::EnumMediaTypes(IEnumMediaTypes **ppEnum)
 {
-    return EnumTypesBeyond(m_pLock, m_pTIPFilter->InputPin(), ppEnum);
+    return EnumTypesBeyond(m_pTIPFilter->InputPin(), ppEnum);
 }
 
 HRESULT CTransInPlaceOutputPin::DecideAllocator(IMemInputPin *pPin, IMemAllocator **ppAlloc)

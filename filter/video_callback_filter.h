@@ -44,12 +44,16 @@ class CVideoCallbackFilter : public CTransInPlaceFilter,
     //   own lock                                                the owner thread
     // m_csFormats (leaf)   the connection type copies, m_mtOut, any thread, only to copy or replace
     //                      m_bFlipRows, m_OutputPalette         them
+    // the base's leaves    the graph, the name and the clock    any thread, a ReceiveProc inside
+    //                      (m_csMembership), the pin list       the frame step among them: members
+    //                      (m_csPinList), each pin's peer and   that only read the membership, the
+    //                      connection type (m_csConnected)      pins or a connection take no other
     //
     // m_csFilter, m_csReceive and m_csCallback are re-entrant: a ReceiveProc on the streaming thread
     // runs inside the frame step and may replace the callback or put a palette from there. The leaf
-    // lock and the marshaller's window class lock are never held across a call: no lock is taken
-    // and no client or peer code runs while they are held, so any thread may take them under any
-    // lock above.
+    // locks and the marshaller's window class lock are never held across a call: no other lock is
+    // taken and no client or peer code runs while they are held (an AddRef aside), so any thread
+    // may take them under any lock above.
     friend class CVideoCallbackInputPin;
 
 public:
