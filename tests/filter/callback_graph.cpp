@@ -20,6 +20,12 @@ PushFrame FrameOf(std::vector<BYTE> bytes)
     return frame;
 }
 
+VideoShape Opposite(VideoShape shape)
+{
+    shape.height = -shape.height;
+    return shape;
+}
+
 std::vector<BYTE> RowOf(const std::vector<BYTE> &picture, const VideoShape &shape, LONG row)
 {
     const DWORD stride = VideoRowBytes(shape.width, shape.bitCount);

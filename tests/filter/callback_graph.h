@@ -30,6 +30,8 @@ std::string PathName(const testing::TestParamInfo<CallPath> &info);
 std::vector<BYTE> Picture(const VideoShape &shape, BYTE seed);
 // A frame of these bytes, untimed.
 PushFrame FrameOf(std::vector<BYTE> bytes);
+// The shape with its rows in the other order.
+VideoShape Opposite(VideoShape shape);
 // Row `row` (counted from the buffer's start) of a picture.
 std::vector<BYTE> RowOf(const std::vector<BYTE> &picture, const VideoShape &shape, LONG row);
 

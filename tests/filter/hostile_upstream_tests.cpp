@@ -51,12 +51,6 @@ CMediaType WithPicture(CMediaType mt, LONG width, LONG height)
     pvi->bmiHeader.biHeight = height;
     return mt;
 }
-
-VideoShape TopDown(VideoShape shape)
-{
-    shape.height = -shape.height;
-    return shape;
-}
 }   // namespace
 
 TEST_P(HostileSampleRoute, NullBufferAddressIsAFailedSampleAndNeverReachesTheCallback) {
@@ -97,7 +91,7 @@ TEST_P(HostileSampleRoute, NullBufferAddressWhenAskedAgainNeverReachesTheCallbac
 TEST_P(HostileSampleRoute, AttachedTypeThatChangesWhenAskedAgainIsCheckedWhereItIsUsed) {
     auto callback = CTestCallback::Create();
     ASSERT_NO_FATAL_FAILURE(Start(callback.Get()));
-    const CMediaType checked = MakeVideoType(TopDown(m_shape));
+    const CMediaType checked = MakeVideoType(Opposite(m_shape));
     CMediaType noBits = checked;
     reinterpret_cast<VIDEOINFOHEADER *>(noBits.pbFormat)->bmiHeader.biBitCount = 0;
     const CMediaType tooWide = WithPicture(checked, 0x7FFFFFFF, -m_shape.height);

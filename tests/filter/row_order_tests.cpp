@@ -39,12 +39,6 @@ std::vector<BYTE> Reversed(const std::vector<BYTE> &picture, const VideoShape &s
     }
     return reversed;
 }
-
-VideoShape Opposite(VideoShape shape)
-{
-    shape.height = -shape.height;
-    return shape;
-}
 }   // namespace
 
 TEST_P(RowOrder, OtherOrderIsReversedUntilTheInputOrderReturns) {
