@@ -105,10 +105,12 @@ protected:
     // while it waits for the receive lock.
     DWORD ReceivingThread() const { return m_dwReceivingThread; }
 
-    // Lock order: m_csFilter -> m_csReceive. m_csFilter is the filter and pin lock: state,
-    // connections, allocators, pin creation. m_csReceive is held around each sample and end of
-    // stream, and by Stop after the input pin is deactivated, so streaming state changes only
-    // between samples. Flushing takes m_csFilter only, so that it can release a blocked Receive.
+    // Lock order: m_csFilter -> m_csReceive, then innermost the leaf locks of CBaseFilter and
+    // CBasePin. m_csFilter is the filter and pin lock: state, connections, allocators, pin
+    // creation. m_csReceive is held around each sample and end of stream, and by Stop after the
+    // input pin is deactivated, so streaming state changes only between samples. Flushing takes
+    // m_csFilter only, so that it can release a blocked Receive. What runs inside Transform reads
+    // the membership, the pins and the connections under the leaf locks alone.
     CCritSec m_csFilter;
     CCritSec m_csReceive;
     std::atomic<DWORD> m_dwReceivingThread{0};   // written only by CAutoReceiveLock
