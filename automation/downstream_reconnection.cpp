@@ -244,9 +244,13 @@ HRESULT RebuildDownstreamChain(IGraphBuilder *pGraph, IPin *pOutPin, const AM_ME
             continue;
         const AM_MEDIA_TYPE *pType = i == 0 ? pmt : nullptr;
         HRESULT hrConnect = pGraph->ConnectDirect(record.pFromPin, record.pToPin, pType);
+        // The fallback negotiates a type of its own: after the new type itself ran out of memory,
+        // a connection it makes is not the one asked for. A refusal of the new type is the
+        // negotiation's to settle.
+        const bool bNewTypeLost = i == 0 && pType != nullptr && hrConnect == E_OUTOFMEMORY;
         if (FAILED(hrConnect))
             hrConnect = pGraph->Connect(record.pFromPin, record.pToPin);
-        keepFirstFailure(hrConnect);
+        keepFirstFailure(bNewTypeLost ? E_OUTOFMEMORY : hrConnect);
     }
     if (restart)
         RunGraph(pGraph);

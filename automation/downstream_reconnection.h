@@ -62,6 +62,7 @@ inline constexpr size_t kInitialConnectionRecords = 16384;
 
 // S_OK once every recorded connection was broken and made again. E_POINTER, E_NOINTERFACE (no
 // IMediaControl), VFW_E_NOT_STOPPED, E_OUTOFMEMORY, the error of collecting the chain, or the first
-// failure of a Disconnect or of a connection made neither directly nor by Connect: every step has
-// run then, and a running graph runs again.
+// failure of a Disconnect or of a connection made neither directly nor by Connect (or, for the
+// first one, E_OUTOFMEMORY from connecting it with pmt, which Connect cannot make good): every step
+// has run then, and a running graph runs again.
 HRESULT RebuildDownstreamChain(IGraphBuilder *pGraph, IPin *pOutPin, const AM_MEDIA_TYPE *pmt);

@@ -38,6 +38,13 @@ CVideoCallbackFilter::CVideoCallbackFilter(LPUNKNOWN pUnk, HRESULT *phr)
     : CTransInPlaceFilter("ZANT Video Callback Filter", pUnk, CLSID_ZNTCallback, phr, true),
       m_Callback(*this), m_Information(*this)
 {
+    // Without the turn every palette change would be dropped without a word: no filter instead.
+    m_hPaletteTurn.Reset(CreateSemaphoreA(nullptr, 1, 1, nullptr));
+    if (!m_hPaletteTurn && phr != nullptr && SUCCEEDED(*phr))
+    {
+        const DWORD error = GetLastError();
+        *phr = error != ERROR_SUCCESS ? HRESULT_FROM_WIN32(error) : E_OUTOFMEMORY;
+    }
 }
 
 CVideoCallbackFilter::~CVideoCallbackFilter()
@@ -105,8 +112,9 @@ HRESULT CVideoCallbackFilter::CheckTransform(const CMediaType *pmtIn, const CMed
 HRESULT CVideoCallbackFilter::SetMediaType(PIN_DIRECTION direction, const CMediaType *pmt)
 {
     RETURN_HR_IF(E_POINTER, pmt == nullptr);
-    // The pin has just stored pmt as its connection type; a refusal below breaks the connection.
-    RecordConnectionType(direction, pmt);
+    // The pin has just stored pmt as its connection type; a refusal below breaks the connection, as
+    // does a copy that cannot be made: the pin would read as unconnected while connected.
+    RETURN_IF_FAILED(RecordConnectionType(direction, pmt));
     if (direction == PINDIR_INPUT)
     {
         if (m_pOutput != nullptr && m_pOutput->IsConnected())
@@ -115,8 +123,11 @@ HRESULT CVideoCallbackFilter::SetMediaType(PIN_DIRECTION direction, const CMedia
     }
     {
         // A new output type may come while streaming; the frame step reads m_mtOut under this lock.
+        // Copied first: a failed copy leaves the frame step the type it had, never none.
+        CMediaType mtOut;
+        RETURN_IF_FAILED(mtOut.Set(*pmt));
         CAutoLock lock(&m_csFormats);
-        RETURN_IF_FAILED(m_mtOut.Set(*pmt));
+        m_mtOut.Swap(mtOut);
     }
     if (m_pInput != nullptr && m_pInput->IsConnected())
         return CheckTransform(&m_pInput->CurrentMediaType(), pmt);

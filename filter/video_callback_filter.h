@@ -114,8 +114,11 @@ private:
     bool IsPinConnected(PIN_DIRECTION direction) override;
     // A copy of the pin's connection type; VFW_E_NOT_CONNECTED while it has none.
     HRESULT ConnectionTypeOf(PIN_DIRECTION direction, CMediaType *pmt);
+    // The pin's recorded connection type itself (empty while unconnected); under m_csFormats.
+    const CMediaType &ConnectionRecord(PIN_DIRECTION direction) const;
     // Keeps (or, with null, drops) the copy of a pin's connection type that client threads read.
-    void RecordConnectionType(PIN_DIRECTION direction, const CMediaType *pmt);
+    // E_OUTOFMEMORY keeps the previous copy.
+    HRESULT RecordConnectionType(PIN_DIRECTION direction, const CMediaType *pmt);
 
     // Puts m_OutputPalette into a copy of the input type, sets it on the output pin and rebuilds
     // the connections downstream; says so in a message box when that is refused or fails.
@@ -161,7 +164,7 @@ private:
     RGBQUAD m_OutputPalette[256] = {};   // changed by SetOutputPalette only
     // Palette applications run one at a time: one slot, taken with a bounded wait (see
     // video_callback_palette.cpp) and recorded with the applying thread.
-    UniqueKernelHandle m_hPaletteTurn{CreateSemaphoreA(nullptr, 1, 1, nullptr)};
+    UniqueKernelHandle m_hPaletteTurn;   // made by the constructor, or no filter
     std::atomic<DWORD> m_dwPaletteApplier{0};   // 0 while no application runs
     WORD m_wInputBitCount = 0;
 

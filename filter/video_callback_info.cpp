@@ -17,20 +17,25 @@ IPin *CVideoCallbackFilter::PinOf(PIN_DIRECTION direction)
     return GetPin(direction == PINDIR_INPUT ? 0 : 1);
 }
 
-void CVideoCallbackFilter::RecordConnectionType(PIN_DIRECTION direction, const CMediaType *pmt)
+const CMediaType &CVideoCallbackFilter::ConnectionRecord(PIN_DIRECTION direction) const
+{
+    return direction == PINDIR_INPUT ? m_mtInputConnection : m_mtOutputConnection;
+}
+
+HRESULT CVideoCallbackFilter::RecordConnectionType(PIN_DIRECTION direction, const CMediaType *pmt)
 {
     CMediaType copy;
-    // A copy that fails leaves the pin reading as unconnected; the connection itself goes on.
     if (pmt != nullptr)
-        copy.Set(*pmt);
+        RETURN_IF_FAILED(copy.Set(*pmt));
     CAutoLock lock(&m_csFormats);
     (direction == PINDIR_INPUT ? m_mtInputConnection : m_mtOutputConnection).Swap(copy);
+    return S_OK;
 }
 
 HRESULT CVideoCallbackFilter::ConnectionTypeOf(PIN_DIRECTION direction, CMediaType *pmt)
 {
     CAutoLock lock(&m_csFormats);
-    const CMediaType &mt = direction == PINDIR_INPUT ? m_mtInputConnection : m_mtOutputConnection;
+    const CMediaType &mt = ConnectionRecord(direction);
     RETURN_HR_IF(VFW_E_NOT_CONNECTED, !mt.IsValid());
     return pmt->Set(mt);
 }
@@ -38,16 +43,15 @@ HRESULT CVideoCallbackFilter::ConnectionTypeOf(PIN_DIRECTION direction, CMediaTy
 bool CVideoCallbackFilter::IsPinConnected(PIN_DIRECTION direction)
 {
     CAutoLock lock(&m_csFormats);
-    const CMediaType &mt = direction == PINDIR_INPUT ? m_mtInputConnection : m_mtOutputConnection;
-    return mt.IsValid();
+    return ConnectionRecord(direction).IsValid();
 }
 
 bool CVideoCallbackFilter::ConnectedVideoHeader(PIN_DIRECTION direction, BITMAPINFOHEADER *pbmi)
 {
-    CMediaType mt;
-    if (FAILED(ConnectionTypeOf(direction, &mt)))
-        return false;
-    const VIDEOINFOHEADER *pvi = VideoInfoOf(mt);
+    // Read in place, not from a copy: a copy that failed would make a connected pin read as
+    // unconnected.
+    CAutoLock lock(&m_csFormats);
+    const VIDEOINFOHEADER *pvi = VideoInfoOf(ConnectionRecord(direction));
     if (pvi == nullptr)
         return false;
     *pbmi = pvi->bmiHeader;

@@ -23,6 +23,11 @@ HRESULT SetTypeOfConnectedPin(CBasePin *pPin, const CMediaType &mt)
     return pPin->SetMediaType(&mt);
 }
 
+void ReportFailedChange()
+{
+    ShowMessageBox(nullptr, "The requested change has failed", "Error", MB_OK | MB_TASKMODAL);
+}
+
 // How long a palette application waits for the one in progress. Longer than one takes without a
 // message box (two state queries of up to 1 s each, a frame's callback of up to 500 ms, the
 // rebuild); bounded, as that one may be showing a message box that waits for its user.
@@ -64,10 +69,11 @@ private:
 
 DWORD CVideoCallbackFilter::ReadInputPalette(RGBQUAD *pEntries, DWORD cMax)
 {
-    CMediaType mt;
-    if (m_wInputBitCount != 8 || FAILED(ConnectionTypeOf(PINDIR_INPUT, &mt)))
+    if (m_wInputBitCount != 8)
         return 0;
-    return ReadVideoPalette(mt, pEntries, cMax);
+    // Read in place, as the information members read: no copy that could fail.
+    CAutoLock lock(&m_csFormats);
+    return ReadVideoPalette(ConnectionRecord(PINDIR_INPUT), pEntries, cMax);
 }
 
 void CVideoCallbackFilter::SetOutputPalette(const RGBQUAD *pEntries, DWORD cEntries)
@@ -118,22 +124,39 @@ void CVideoCallbackFilter::ApplyOutputPalette()
                             InFrameStepOnThisThread() ? 0 : kPaletteTurnWait);
     if (!turn.Owns())
         return;
-    CMediaType saveType;
-    ConnectionTypeOf(PINDIR_INPUT, &saveType);   // stays empty without an input connection
     CBasePin *pOutput = GetPin(1);
     if (pOutput == nullptr || !pOutput->IsConnected())
+        return;
+    // The type to go back to. An input gone meanwhile leaves nothing to apply; a copy that cannot
+    // be made is a failed change, with nothing touched yet.
+    CMediaType saveType;
+    HRESULT hr = ConnectionTypeOf(PINDIR_INPUT, &saveType);
+    if (hr == VFW_E_NOT_CONNECTED)
         return;
     RGBQUAD palette[256];
     GetOutputPalette(palette, std::size(palette));
     CMediaType newType;
-    HRESULT hr = newType.Set(saveType);
-    // A block too short for the 256 entries is refused as a type downstream refuses it.
     if (SUCCEEDED(hr))
-        hr = WriteVideoPalette(newType, palette);
+        hr = newType.Set(saveType);
+    if (FAILED(hr))
+    {
+        ReportFailedChange();
+        return;
+    }
+    // A block too short for the 256 entries is refused as a type downstream refuses it.
+    hr = WriteVideoPalette(newType, palette);
     // The pin passes the type to SetMediaType for the output, which refuses one that is not the
     // input's own type (for 8 bits the compared part holds the palette entries in use).
     if (SUCCEEDED(hr))
         hr = SetOutputConnectionType(pOutput, newType);
+    if (hr == E_OUTOFMEMORY)
+    {
+        // Not a refusal: a copy inside the pin or the filter failed, and what it left is undone
+        // whatever the state, so a passing shortage never leaves the output without its type.
+        SetOutputConnectionType(pOutput, saveType);
+        ReportFailedChange();
+        return;
+    }
     if (FAILED(hr))
     {
         // Undone and said only while stopped. Paused or running, the pin and the filter keep the
@@ -159,7 +182,7 @@ void CVideoCallbackFilter::ApplyOutputPalette()
                                     : m_Common.ReconnectDownstream(graph.Get(), pOutput, &newType);
     if (FAILED(hrReconnect))
     {
-        ShowMessageBox(nullptr, "The requested change has failed", "Error", MB_OK | MB_TASKMODAL);
+        ReportFailedChange();
         SetOutputConnectionType(pOutput, saveType);
     }
 }
