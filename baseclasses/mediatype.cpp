@@ -1,5 +1,7 @@
 #include "mediatype.h"
 
+#include "hresult.h"
+
 #include <cstring>
 
 void FreeMediaType(AM_MEDIA_TYPE &mt)
@@ -104,10 +106,11 @@ HRESULT CMediaType::Set(const AM_MEDIA_TYPE &mt)
     if (&mt == this)
         return S_OK;
     AM_MEDIA_TYPE copy{};
-    const HRESULT hr = CopyMediaType(&copy, &mt);
+    // A failed copy keeps the type held: a pin or filter whose copy fails stays with a type it can use.
+    RETURN_IF_FAILED(CopyMediaType(&copy, &mt));
     FreeMediaType(*this);
-    static_cast<AM_MEDIA_TYPE &>(*this) = copy;   // empty when the copy failed
-    return hr;
+    static_cast<AM_MEDIA_TYPE &>(*this) = copy;
+    return S_OK;
 }
 
 void CMediaType::SetSampleSize(ULONG cb)

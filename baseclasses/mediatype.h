@@ -34,7 +34,7 @@ public:
     CMediaType &operator=(const CMediaType &mt);
     ~CMediaType();
 
-    // Deep copy; on failure the object is left empty.
+    // Deep copy; on failure the object keeps what it held.
     HRESULT Set(const AM_MEDIA_TYPE &mt);
     void Clear() { FreeMediaType(*this); }
     // Exchanges the two records, format blocks included: no copy, no allocation.

@@ -97,7 +97,7 @@ HRESULT CVideoCallbackFilter::FollowAttachedType(const AM_MEDIA_TYPE &attached)
     const bool bHasBlock = attached.pbFormat != nullptr && attached.cbFormat != 0;
     RETURN_HR_IF(VFW_E_INVALIDMEDIATYPE, bHasBlock && CheckPictureType(attached) != S_OK);
     const HRESULT hrCopy = m_mtOut.Set(attached);
-    // A failed copy leaves m_mtOut empty; UpdateFlipState falls back to the output connection's type.
+    // A failed copy keeps the type m_mtOut held; the frame fails with the copy's error.
     UpdateFlipState();
     return hrCopy;
 }

@@ -14,3 +14,16 @@ TEST(MediaType, CopyIsDeepAndSurvivesSelfAssignment) {
     EXPECT_TRUE(a == b);
     EXPECT_EQ(CBaseObject::ObjectsActive(), 0);
 }
+
+// A pin whose type copy fails must keep a type it can stream with, not an empty one.
+TEST(MediaType, FailedCopyKeepsWhatWasHeld) {
+    CMediaType held(&MEDIATYPE_Video);
+    ASSERT_TRUE(held.SetFormat(reinterpret_cast<const BYTE *>("abcd"), 4));
+    const CMediaType before(held);
+    AM_MEDIA_TYPE huge = before;   // a format block no allocator can copy
+    huge.subtype = MEDIASUBTYPE_RGB32;
+    huge.cbFormat = 0xFFFFFFF0;
+    EXPECT_EQ(held.Set(huge), E_OUTOFMEMORY);
+    EXPECT_TRUE(held == before);
+    EXPECT_EQ(CBaseObject::ObjectsActive(), 0);
+}
