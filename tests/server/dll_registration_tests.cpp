@@ -124,8 +124,12 @@ public:
         for (const std::wstring &level : levels)
         {
             folder += (folder.back() == L'\\' ? L"" : L"\\") + level;
+            if (!CreateDirectoryW(folder.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
+            {
+                m_folderError = GetLastError();
+                return;
+            }
             m_folders.push_back(folder);
-            CreateDirectoryW(folder.c_str(), nullptr);
         }
         m_path = folder + L"\\ZNTCalBk2.dll";
         if (CopyFileW((ProgramDirectory() + L"ZNTCalBk2.dll").c_str(), m_path.c_str(), FALSE))
@@ -142,6 +146,8 @@ public:
     ModuleCopy &operator=(const ModuleCopy &) = delete;
 
     bool Loaded() const { return static_cast<bool>(m_module); }
+    // CreateDirectoryW's error when a folder could not be made (a name the host cannot hold), else 0.
+    DWORD FolderError() const { return m_folderError; }
     const std::wstring &Path() const { return m_path; }
     HRESULT RegisterServer() const { return Call("DllRegisterServer"); }
     HRESULT UnregisterServer() const { return Call("DllUnregisterServer"); }
@@ -155,6 +161,7 @@ private:
     }
 
     std::vector<std::wstring> m_folders;
+    DWORD m_folderError = 0;
     std::wstring m_path;
     UniqueModule m_module;
 };
@@ -415,6 +422,9 @@ TEST_F(DllRegistration, UnregisteringLeavesInterfaceEntriesOfOthers) {
 // text, the folder's characters become '?', COM finds no file and the library does not load.
 TEST_F(DllRegistration, ModuleInAFolderTheAnsiCodePageCannotSpellRegistersItsRealPath) {
     ModuleCopy copy({kCjkFolder});
+    if (copy.FolderError() != 0)
+        GTEST_SKIP() << "the host cannot hold the folder's name (error " << copy.FolderError()
+                     << "): Wine runs without a UTF-8 locale";
     ASSERT_TRUE(copy.Loaded());
     if (AnsiCodePageSpells(copy.Path()))
         GTEST_SKIP() << "the ANSI code page " << GetACP() << " spells the folder";
