@@ -19,6 +19,7 @@
 #include "tests/support/test_callback.h"
 #include "tests/server/device_listing.h"
 #include "tests/server/message_box_recorder.h"
+#include "tests/server/module_copy.h"
 #include "tests/server/registry_dump.h"
 
 namespace
@@ -112,60 +113,6 @@ void SetString(const std::wstring &key, const wchar_t *pName, const std::wstring
     RegCloseKey(hKey);
 }
 
-// A copy of the module in a chain of new folders below the temporary folder, loaded from there;
-// removed again at the end.
-class ModuleCopy
-{
-public:
-    explicit ModuleCopy(const std::vector<std::wstring> &levels)
-    {
-        wchar_t temp[MAX_PATH];
-        std::wstring folder(temp, GetTempPathW(MAX_PATH, temp));
-        for (const std::wstring &level : levels)
-        {
-            folder += (folder.back() == L'\\' ? L"" : L"\\") + level;
-            if (!CreateDirectoryW(folder.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
-            {
-                m_folderError = GetLastError();
-                return;
-            }
-            m_folders.push_back(folder);
-        }
-        m_path = folder + L"\\ZNTCalBk2.dll";
-        if (CopyFileW((ProgramDirectory() + L"ZNTCalBk2.dll").c_str(), m_path.c_str(), FALSE))
-            m_module.Reset(LoadLibraryW(m_path.c_str()));
-    }
-    ~ModuleCopy()
-    {
-        m_module.Reset();
-        DeleteFileW(m_path.c_str());
-        for (auto folder = m_folders.rbegin(); folder != m_folders.rend(); ++folder)
-            RemoveDirectoryW(folder->c_str());
-    }
-    ModuleCopy(const ModuleCopy &) = delete;
-    ModuleCopy &operator=(const ModuleCopy &) = delete;
-
-    bool Loaded() const { return static_cast<bool>(m_module); }
-    // CreateDirectoryW's error when a folder could not be made (a name the host cannot hold), else 0.
-    DWORD FolderError() const { return m_folderError; }
-    const std::wstring &Path() const { return m_path; }
-    HRESULT RegisterServer() const { return Call("DllRegisterServer"); }
-    HRESULT UnregisterServer() const { return Call("DllUnregisterServer"); }
-
-private:
-    HRESULT Call(const char *pExport) const
-    {
-        using ExportFn = HRESULT(STDAPICALLTYPE *)();
-        FARPROC pfn = m_module ? GetProcAddress(m_module.Get(), pExport) : nullptr;
-        return pfn != nullptr ? reinterpret_cast<ExportFn>(reinterpret_cast<void (*)()>(pfn))() : E_NOTIMPL;
-    }
-
-    std::vector<std::wstring> m_folders;
-    DWORD m_folderError = 0;
-    std::wstring m_path;
-    UniqueModule m_module;
-};
-
 // Five 60-character levels: a path longer than MAX_PATH.
 std::vector<std::wstring> LongPathLevels()
 {
@@ -173,18 +120,6 @@ std::vector<std::wstring> LongPathLevels()
     for (wchar_t level = L'a'; level < L'f'; ++level)
         levels.push_back(std::wstring(60, level));
     return levels;
-}
-
-// Latin letters with CJK characters, which code page 1252 (and any single-byte one) cannot spell.
-const wchar_t kCjkFolder[] = L"znt-Bildfilter-\u6620\u50CF\u30D5\u30A3\u30EB\u30BF";
-
-bool AnsiCodePageSpells(const std::wstring &text)
-{
-    BOOL bDefaultUsed = FALSE;
-    char buffer[MAX_PATH * 2];
-    const int cb = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.c_str(), -1, buffer, sizeof(buffer),
-                                       nullptr, GetACP() == CP_UTF8 ? nullptr : &bDefaultUsed);
-    return cb > 0 && !bDefaultUsed;
 }
 
 class DllRegistration : public testing::Test
