@@ -122,19 +122,7 @@ std::vector<std::wstring> LongPathLevels()
     return levels;
 }
 
-class DllRegistration : public testing::Test
-{
-protected:
-    void SetUp() override { ASSERT_TRUE(m_module.Loaded()) << "ZNTCalBk2.dll beside the test program"; }
-    void TearDown() override
-    {
-        MessageBoxRecorder boxes;
-        EXPECT_EQ(m_module.RegisterServer(), S_OK);
-        EXPECT_TRUE(boxes.Boxes().empty());
-    }
-
-    LoadedModule m_module;
-};
+using DllRegistration = RegisteredModuleTest<>;
 
 TEST_F(DllRegistration, RegisteringTwiceLeavesTheStateOfOnce) {
     MessageBoxRecorder boxes;
@@ -357,12 +345,10 @@ TEST_F(DllRegistration, UnregisteringLeavesInterfaceEntriesOfOthers) {
 // text, the folder's characters become '?', COM finds no file and the library does not load.
 TEST_F(DllRegistration, ModuleInAFolderTheAnsiCodePageCannotSpellRegistersItsRealPath) {
     ModuleCopy copy({kCjkFolder});
-    if (copy.FolderError() != 0)
-        GTEST_SKIP() << "the host cannot hold the folder's name (error " << copy.FolderError()
-                     << "): Wine runs without a UTF-8 locale";
+    const std::string skip = WhyNotUnspellable(copy);
+    if (!skip.empty())
+        GTEST_SKIP() << skip;
     ASSERT_TRUE(copy.Loaded());
-    if (AnsiCodePageSpells(copy.Path()))
-        GTEST_SKIP() << "the ANSI code page " << GetACP() << " spells the folder";
     ASSERT_EQ(m_module.UnregisterServer(), S_OK);
     MessageBoxRecorder boxes;
     ASSERT_EQ(copy.RegisterServer(), S_OK);

@@ -86,3 +86,13 @@ bool AnsiCodePageSpells(const std::wstring &text)
                                        nullptr, GetACP() == CP_UTF8 ? nullptr : &bDefaultUsed);
     return cb > 0 && !bDefaultUsed;
 }
+
+std::string WhyNotUnspellable(const ModuleCopy &copy)
+{
+    if (copy.FolderError() != 0)
+        return "the host cannot hold the folder's name (error " + std::to_string(copy.FolderError()) +
+               "): Wine runs without a UTF-8 locale";
+    if (AnsiCodePageSpells(copy.Path()))
+        return "the ANSI code page " + std::to_string(GetACP()) + " spells the folder";
+    return "";
+}

@@ -1,13 +1,17 @@
 // A copy of the built module in folders of the test's choosing (long paths, names the ANSI code page
-// cannot spell), loaded from there, and the folder names the tests use.
+// cannot spell), loaded from there; the folder names the tests use; and the fixture of tests that
+// register the module or a copy of it.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <windows.h>
 
 #include <string>
 #include <vector>
 
 #include "baseclasses/unique_handle.h"
+#include "harness/loaded_module.h"
+#include "tests/server/message_box_recorder.h"
 
 // A copy of the module in a chain of new folders below the temporary folder, loaded from there;
 // removed again at the end, with any file the test put beside it through Add.
@@ -50,3 +54,22 @@ inline constexpr wchar_t kCjkFolder[] = L"znt-Bildfilter-\u6620\u50CF\u30D5\u30A
 
 // Whether the ANSI code page spells text without a replacement character.
 bool AnsiCodePageSpells(const std::wstring &text);
+// Why a copy meant for a folder the ANSI code page cannot spell shows nothing (the host cannot hold
+// the name, or the code page spells it after all); empty when it serves.
+std::string WhyNotUnspellable(const ModuleCopy &copy);
+
+// The module beside the program, registered again after each test, as the prefix had it.
+template <class Base = testing::Test>
+class RegisteredModuleTest : public Base
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(m_module.Loaded()) << "ZNTCalBk2.dll beside the test program"; }
+    void TearDown() override
+    {
+        MessageBoxRecorder boxes;
+        EXPECT_EQ(m_module.RegisterServer(), S_OK);
+        EXPECT_TRUE(boxes.Boxes().empty());
+    }
+
+    LoadedModule m_module;
+};

@@ -129,28 +129,16 @@ const HelpFolderCase kHelpFolders[] = {
     {"ChineseModuleFolder", kChineseFolder, false},
 };
 
-class ModuleHelp : public testing::TestWithParam<HelpFolderCase>
+class ModuleHelp : public RegisteredModuleTest<testing::TestWithParam<HelpFolderCase>>
 {
-protected:
-    void SetUp() override { ASSERT_TRUE(m_module.Loaded()) << "ZNTCalBk2.dll beside the test program"; }
-    void TearDown() override
-    {
-        MessageBoxRecorder boxes;
-        EXPECT_EQ(m_module.RegisterServer(), S_OK);
-        EXPECT_TRUE(boxes.Boxes().empty());
-    }
-
-    LoadedModule m_module;
 };
 
 TEST_P(ModuleHelp, BothF1RoutesOpenThePageByItsRealPath) {
     ModuleCopy copy({GetParam().folder});
-    if (copy.FolderError() != 0)
-        GTEST_SKIP() << "the host cannot hold the folder's name (error " << copy.FolderError()
-                     << "): Wine runs without a UTF-8 locale";
+    const std::string skip = WhyNotUnspellable(copy);
+    if (!skip.empty())
+        GTEST_SKIP() << skip;
     ASSERT_TRUE(copy.Loaded());
-    if (AnsiCodePageSpells(copy.Path()))
-        GTEST_SKIP() << "the ANSI code page " << GetACP() << " spells the folder";
     const std::wstring helpFolder = GetParam().listed ? L"Hilfe\\" : L"";
     const std::wstring page = copy.Add(helpFolder + kPageFile);
     ASSERT_FALSE(page.empty());
