@@ -8,6 +8,7 @@
 
 #include <ocidl.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -134,7 +135,10 @@ class ModuleHelp : public RegisteredModuleTest<testing::TestWithParam<HelpFolder
 };
 
 TEST_P(ModuleHelp, BothF1RoutesOpenThePageByItsRealPath) {
-    ModuleCopy copy({GetParam().folder});
+    // A folder per row: while the copy is registered, another process may load it from there and
+    // keep its file.
+    ModuleCopy copy(
+        {GetParam().folder, std::wstring(GetParam().name, GetParam().name + strlen(GetParam().name))});
     const std::string skip = WhyNotUnspellable(copy);
     if (!skip.empty())
         GTEST_SKIP() << skip;
