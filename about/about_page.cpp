@@ -192,6 +192,9 @@ void CAboutPage::OnSetCursor(HWND hwndUnder, UINT uMouseMsg)
     else if (uMouseMsg == WM_LBUTTONUP && m_bLinkPressed)
     {
         m_bLinkPressed = FALSE;
-        ShellOpenFile(m_szLinkUrl);
+        // The address is encoded ASCII: its wide form is the same text.
+        WCHAR url[MAX_PATH];
+        if (MultiByteToWideChar(CP_ACP, 0, m_szLinkUrl, -1, url, MAX_PATH) != 0)
+            ShellOpenFile(url);
     }
 }

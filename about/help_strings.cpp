@@ -30,6 +30,51 @@ int CopyWithout(const char *pszSrc, char *pszDst, Drop drop)
     pszDst[written] = '\0';
     return HELP_OK;
 }
+// The list operations for either width: the registry's list is read wide, the names stay ANSI.
+template <class Char>
+int CountElements(const Char *pszList, Char chSep, int *pnCount)
+{
+    if (pszList == nullptr || pnCount == nullptr)
+        return HELP_ERR_NULL;
+    int count = 1;
+    const Char *p = pszList;
+    for (; *p != 0; ++p)
+    {
+        if (*p == chSep)
+            ++count;
+    }
+    if (p != pszList && p[-1] == chSep)
+        --count;
+    *pnCount = count;
+    return HELP_OK;
+}
+
+template <class Char>
+int GetElement(const Char *pszList, int nIndex, Char chSep, Char *pszOut)
+{
+    if (pszList == nullptr || pszOut == nullptr || nIndex < 0)
+        return HELP_ERR_NULL;
+    pszOut[0] = 0;
+    const Char *start = pszList;
+    for (int i = 0; i < nIndex; ++i)
+    {
+        // A separator of 0 is the terminator, which separates nothing.
+        while (chSep != 0 && *start != 0 && *start != chSep)
+            ++start;
+        if (chSep == 0 || *start == 0)
+            return HELP_ERR_NO_ELEMENT;
+        ++start;
+    }
+    const Char *end = start;
+    while (*end != 0 && *end != chSep)
+        ++end;
+    const size_t length = static_cast<size_t>(end - start);
+    if (length >= MAX_PATH)
+        return HELP_ERR_TOO_LONG;
+    std::memcpy(pszOut, start, length * sizeof(Char));
+    pszOut[length] = 0;
+    return HELP_OK;
+}
 } // namespace
 
 int RemoveChar(const char *pszSrc, char ch, char *pszDst)
@@ -45,44 +90,22 @@ int RemoveInvalidFileNameChars(const char *pszSrc, char *pszDst)
 
 int CountListElements(const char *pszList, char chSep, int *pnCount)
 {
-    if (pszList == nullptr || pnCount == nullptr)
-        return HELP_ERR_NULL;
-    int count = 1;
-    const char *p = pszList;
-    for (; *p != '\0'; ++p)
-    {
-        if (*p == chSep)
-            ++count;
-    }
-    if (p != pszList && p[-1] == chSep)
-        --count;
-    *pnCount = count;
-    return HELP_OK;
+    return CountElements(pszList, chSep, pnCount);
+}
+
+int CountListElements(const wchar_t *pszList, wchar_t chSep, int *pnCount)
+{
+    return CountElements(pszList, chSep, pnCount);
 }
 
 int GetListElement(const char *pszList, int nIndex, char chSep, char *pszOut)
 {
-    if (pszList == nullptr || pszOut == nullptr || nIndex < 0)
-        return HELP_ERR_NULL;
-    pszOut[0] = '\0';
-    const char *start = pszList;
-    for (int i = 0; i < nIndex; ++i)
-    {
-        start = std::strchr(start, chSep);
-        // strchr finds the terminator too when chSep is '\0'; that is no separator.
-        if (start == nullptr || *start == '\0')
-            return HELP_ERR_NO_ELEMENT;
-        ++start;
-    }
-    const char *end = start;
-    while (*end != '\0' && *end != chSep)
-        ++end;
-    const size_t length = static_cast<size_t>(end - start);
-    if (length >= MAX_PATH)
-        return HELP_ERR_TOO_LONG;
-    std::memcpy(pszOut, start, length);
-    pszOut[length] = '\0';
-    return HELP_OK;
+    return GetElement(pszList, nIndex, chSep, pszOut);
+}
+
+int GetListElement(const wchar_t *pszList, int nIndex, wchar_t chSep, wchar_t *pszOut)
+{
+    return GetElement(pszList, nIndex, chSep, pszOut);
 }
 
 int CleanHelpName(const char *pszName, char *pszOut)
@@ -112,5 +135,16 @@ bool JoinWorkString(char *pszOut, const char *pszFirst, const char *pszSecond, c
         SUCCEEDED(StringCchCatA(pszOut, MAX_PATH, pszThird)))
         return true;
     pszOut[0] = '\0';
+    return false;
+}
+
+bool JoinWorkString(wchar_t *pszOut, const wchar_t *pszFirst, const wchar_t *pszSecond,
+                    const wchar_t *pszThird)
+{
+    if (SUCCEEDED(StringCchCopyW(pszOut, MAX_PATH, pszFirst)) &&
+        SUCCEEDED(StringCchCatW(pszOut, MAX_PATH, pszSecond)) &&
+        SUCCEEDED(StringCchCatW(pszOut, MAX_PATH, pszThird)))
+        return true;
+    pszOut[0] = L'\0';
     return false;
 }

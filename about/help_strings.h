@@ -1,6 +1,8 @@
 // The string work of the help lookup: cleaning a filter name into a file name, and reading the help
-// path list. 8-bit ANSI strings; every output is a work string of MAX_PATH characters (259 and a
-// terminator) and is never written past that: a result that would not fit is refused.
+// path list. Names are 8-bit ANSI strings; the list and the paths built from it come wide as well,
+// so that a folder the ANSI code page cannot spell keeps its name. Every output is a work string of
+// MAX_PATH characters (259 and a terminator) and is never written past that: a result that would
+// not fit is refused.
 #pragma once
 
 #include <windows.h>
@@ -22,8 +24,10 @@ int RemoveChar(const char *pszSrc, char ch, char *pszDst);
 int RemoveInvalidFileNameChars(const char *pszSrc, char *pszDst);
 // 1 + the separators, less one when the list ends in a separator; an empty list is one element.
 int CountListElements(const char *pszList, char chSep, int *pnCount);
+int CountListElements(const wchar_t *pszList, wchar_t chSep, int *pnCount);
 // Element nIndex, blanks kept; an empty element is an empty string.
 int GetListElement(const char *pszList, int nIndex, char chSep, char *pszOut);
+int GetListElement(const wchar_t *pszList, int nIndex, wchar_t chSep, wchar_t *pszOut);
 
 // The name without blanks and the removed characters, "_UI" when bUiPage, then ".htm", into pszOut
 // (MAX_PATH characters). -1 when the name is longer than 260 characters, -2 when it cannot be
@@ -34,3 +38,5 @@ int CleanHelpName(const char *pszName, char *pszOut);
 
 // Joins the parts into out; false (and out empty) when they do not fit in MAX_PATH characters.
 bool JoinWorkString(char *pszOut, const char *pszFirst, const char *pszSecond, const char *pszThird = "");
+bool JoinWorkString(wchar_t *pszOut, const wchar_t *pszFirst, const wchar_t *pszSecond,
+                    const wchar_t *pszThird = L"");

@@ -7,7 +7,7 @@
 namespace
 {
 // The control's class; its InprocServer32 names the file, else the system's hhctrl.ocx.
-constexpr char kHtmlHelpServerKey[] = "CLSID\\{ADB880A6-D8FF-11CF-9377-00AA003B7A11}\\InprocServer32";
+constexpr WCHAR kHtmlHelpServerKey[] = L"CLSID\\{ADB880A6-D8FF-11CF-9377-00AA003B7A11}\\InprocServer32";
 
 // Loaded once and kept for the life of the process: freeing it from a static destructor would run
 // inside the module's detach, under the loader lock.
@@ -17,18 +17,18 @@ std::atomic<HtmlHelpFn> s_pfnReplacement{nullptr};
 
 HMODULE LoadHtmlHelpControl()
 {
-    char path[MAX_PATH] = "";
+    WCHAR path[MAX_PATH] = L"";
     DWORD cb = sizeof(path);
     // Terminated, and a REG_EXPAND_SZ path comes expanded (RRF_RT_REG_SZ takes both types).
-    if (RegGetValueA(HKEY_CLASSES_ROOT, kHtmlHelpServerKey, nullptr, RRF_RT_REG_SZ, nullptr, path, &cb) ==
+    if (RegGetValueW(HKEY_CLASSES_ROOT, kHtmlHelpServerKey, nullptr, RRF_RT_REG_SZ, nullptr, path, &cb) ==
             ERROR_SUCCESS &&
-        path[0] != '\0')
+        path[0] != L'\0')
     {
-        if (HMODULE hModule = LoadLibraryA(path))
+        if (HMODULE hModule = LoadLibraryW(path))
             return hModule;
     }
     // By name only from the system folder: a bare name would also find a file planted beside the host.
-    return LoadLibraryExA("hhctrl.ocx", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    return LoadLibraryExW(L"hhctrl.ocx", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
 }
 } // namespace
 
@@ -39,7 +39,7 @@ HtmlHelpFn LoadHtmlHelp()
     HMODULE hModule = LoadHtmlHelpControl();
     if (hModule != nullptr)
         s_pfnLoaded =
-            reinterpret_cast<HtmlHelpFn>(reinterpret_cast<void *>(GetProcAddress(hModule, "HtmlHelpA")));
+            reinterpret_cast<HtmlHelpFn>(reinterpret_cast<void *>(GetProcAddress(hModule, "HtmlHelpW")));
     if (s_pfnLoaded == nullptr)
     {
         if (hModule != nullptr)
@@ -54,7 +54,7 @@ HtmlHelpFn SetHtmlHelpFn(HtmlHelpFn pfnHtmlHelp)
     return s_pfnReplacement.exchange(pfnHtmlHelp);
 }
 
-int DisplayHtmlHelpTopic(const char *pszPath)
+int DisplayHtmlHelpTopic(const wchar_t *pszPath)
 {
     if (pszPath == nullptr)
         return -1;

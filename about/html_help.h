@@ -5,13 +5,13 @@
 
 #include <windows.h>
 
-using HtmlHelpFn = HWND(WINAPI *)(HWND hwndCaller, LPCSTR pszFile, UINT uCommand, DWORD_PTR dwData);
+using HtmlHelpFn = HWND(WINAPI *)(HWND hwndCaller, LPCWSTR pszFile, UINT uCommand, DWORD_PTR dwData);
 
-// HtmlHelpA of the control, or null when the control cannot be loaded or lacks it (then later calls
+// HtmlHelpW of the control (wide: the file's folder may be one the ANSI code page cannot spell), or null when the control cannot be loaded or lacks it (then later calls
 // do not try again).
 HtmlHelpFn LoadHtmlHelp();
 // Replaces what DisplayHtmlHelpTopic calls (null: the control again); returns the previous one.
 HtmlHelpFn SetHtmlHelpFn(HtmlHelpFn pfnHtmlHelp);
 
 // HH_DISPLAY_TOPIC of "file::/topic" with the desktop as caller; 0 whatever HTML Help does.
-int DisplayHtmlHelpTopic(const char *pszPath);
+int DisplayHtmlHelpTopic(const wchar_t *pszPath);

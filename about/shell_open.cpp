@@ -6,18 +6,18 @@
 
 namespace
 {
-std::atomic<ShellExecuteFn> s_pfnShellExecute{ShellExecuteA};
+std::atomic<ShellExecuteFn> s_pfnShellExecute{ShellExecuteW};
 }
 
 ShellExecuteFn SetShellExecuteFn(ShellExecuteFn pfnShellExecute)
 {
-    return s_pfnShellExecute.exchange(pfnShellExecute != nullptr ? pfnShellExecute : ShellExecuteA);
+    return s_pfnShellExecute.exchange(pfnShellExecute != nullptr ? pfnShellExecute : ShellExecuteW);
 }
 
-int ShellOpenFile(const char *pszPath)
+int ShellOpenFile(const wchar_t *pszPath)
 {
     if (pszPath == nullptr)
         return -1;
-    s_pfnShellExecute.load()(nullptr, "open", pszPath, "", "", SW_SHOW);
+    s_pfnShellExecute.load()(nullptr, L"open", pszPath, L"", L"", SW_SHOW);
     return 0;
 }

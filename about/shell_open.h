@@ -1,14 +1,15 @@
 // Opening a file or an address through the shell's "open" action: the help pages and the About
-// page's link. Replaceable, so tests see what would be opened.
+// page's link. Wide, so that a folder the ANSI code page cannot spell is opened by its own name.
+// Replaceable, so tests see what would be opened.
 #pragma once
 
 #include <windows.h>
 
-using ShellExecuteFn = HINSTANCE(WINAPI *)(HWND hwnd, LPCSTR pszOperation, LPCSTR pszFile,
-                                           LPCSTR pszParameters, LPCSTR pszDirectory, INT nShowCmd);
+using ShellExecuteFn = HINSTANCE(WINAPI *)(HWND hwnd, LPCWSTR pszOperation, LPCWSTR pszFile,
+                                           LPCWSTR pszParameters, LPCWSTR pszDirectory, INT nShowCmd);
 
-// Replaces ShellExecuteA (null restores it); returns the previous function.
+// Replaces ShellExecuteW (null restores it); returns the previous function.
 ShellExecuteFn SetShellExecuteFn(ShellExecuteFn pfnShellExecute);
 
 // "open" with no owner window, empty parameters and directory, SW_SHOW; 0 whatever the shell does.
-int ShellOpenFile(const char *pszPath);
+int ShellOpenFile(const wchar_t *pszPath);

@@ -25,7 +25,7 @@ CreateFilterMapperFn s_pfnCreateFilterMapper = DefaultCreateFilterMapper;
 HRESULT RegisterServer(const CFactoryTemplate &entry, LPCWSTR pModulePath)
 {
     WCHAR keyName[48];
-    GuidKeyName(L"CLSID\\", *entry.m_ClsID, keyName);
+    RETURN_IF_FAILED(GuidKeyName(L"CLSID\\", *entry.m_ClsID, keyName));
     UniqueRegKey classKey;
     RETURN_IF_FAILED(CreateRegistryKey(HKEY_CLASSES_ROOT, keyName, &classKey));
     RETURN_IF_FAILED(SetRegistryString(classKey.Get(), nullptr, entry.m_Name));
@@ -35,12 +35,14 @@ HRESULT RegisterServer(const CFactoryTemplate &entry, LPCWSTR pModulePath)
     return SetRegistryString(serverKey.Get(), L"ThreadingModel", L"Both");
 }
 
-void UnregisterServer(const CFactoryTemplate &entry)
+HRESULT UnregisterServer(const CFactoryTemplate &entry)
 {
     WCHAR keyName[48];
-    GuidKeyName(L"CLSID\\", *entry.m_ClsID, keyName);
+    // Without the class's own name there is nothing to delete: "CLSID\\" alone is every class.
+    RETURN_IF_FAILED(GuidKeyName(L"CLSID\\", *entry.m_ClsID, keyName));
     // A class that is not registered is nothing to remove.
     RegDeleteTreeW(HKEY_CLASSES_ROOT, keyName);
+    return S_OK;
 }
 
 HRESULT CountMissingAsDone(HRESULT hr)
@@ -162,10 +164,16 @@ STDAPI AMovieDllRegisterServer2(BOOL bRegister)
         CoUninitialize();
     RETURN_IF_FAILED(hr);
 
-    if (!bRegister)
+    if (bRegister)
+        return hr;
+    // Every class is removed that can be; one whose key could not be named is reported, not
+    // passed over as removed.
+    HRESULT hrServers = S_OK;
+    for (int i = 0; i < g_cTemplates; ++i)
     {
-        for (int i = 0; i < g_cTemplates; ++i)
-            UnregisterServer(g_Templates[i]);
+        const HRESULT hrEntry = UnregisterServer(g_Templates[i]);
+        if (SUCCEEDED(hrServers))
+            hrServers = hrEntry;
     }
-    return hr;
+    return FAILED(hrServers) ? hrServers : hr;
 }

@@ -2,11 +2,23 @@
 
 #include <cstdint>
 
+void CDemoCallback::Expect(LONG lWidth, LONG lHeight, LONG lBitCount)
+{
+    m_lWidth = lWidth;
+    m_lHeight = lHeight;
+    m_lBitCount = lBitCount;
+}
+
 STDMETHODIMP CDemoCallback::ReceiveProc(LONG pData, LONG lWidth, LONG lHeight, LONG lBitCount, LONG lSize,
                                         LONG bTopDown)
 {
     const LONG frame = m_cOffered++;
     m_dwThreadId = GetCurrentThreadId();
+    const int64_t stride = ((int64_t(lWidth) * lBitCount + 31) / 32) * 4;
+    const bool fits =
+        pData != 0 && lWidth > 0 && lHeight > 0 && stride * lHeight <= int64_t(static_cast<uint32_t>(lSize));
+    if (!fits || (m_lWidth != 0 && (lWidth != m_lWidth || lHeight != m_lHeight || lBitCount != m_lBitCount)))
+        ++m_cWrong;
     if (frame % 10 == 9)
     {
         ++m_cDropped;
@@ -18,8 +30,7 @@ STDMETHODIMP CDemoCallback::ReceiveProc(LONG pData, LONG lWidth, LONG lHeight, L
         return VDCALBK_ERR_DELIVERLASTFRAME;
     }
 
-    const int64_t stride = ((int64_t(lWidth) * lBitCount + 31) / 32) * 4;
-    if (lWidth > 0 && lHeight > 0 && stride * lHeight <= int64_t(static_cast<uint32_t>(lSize)))
+    if (fits)
     {
         // A band an eighth of the picture high, moving down by a few rows each frame, in picture
         // rows counted from the top whatever the buffer's row order.

@@ -65,6 +65,11 @@ int RunDemo(const DemoOptions &options)
     hr = filter->QueryInterface(IID_IZNTCallback, properties.PutVoid());
     ComPtr<CDemoCallback> callback;
     callback.Attach(new (std::nothrow) CDemoCallback);   // created with one reference
+    if (callback)
+    {
+        const FrameShape shape = InputShape(filter.Get());
+        callback->Expect(shape.width, shape.height, shape.bits);
+    }
     if (SUCCEEDED(hr))
         hr = callback ? properties->put_ReceiveProcObj(callback.Get()) : E_OUTOFMEMORY;
     if (FAILED(hr))

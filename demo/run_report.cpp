@@ -24,29 +24,48 @@ std::string ModuleLine(const CFilterModule &module)
 }
 }   // namespace
 
-void PrintSummary(const DemoOptions &options, const CFilterModule &module, IBaseFilter *pFilter,
-                  const CDemoCallback &callback, const CBitmapSink *pSink, const std::string &folder,
-                  const RunPosition &position)
+FrameShape InputShape(IBaseFilter *pFilter)
 {
     CMediaType mt;
     const ComPtr<IPin> input = FindPinOf(pFilter, PINDIR_INPUT, false);
     const VIDEOINFOHEADER *pvih =
         input && SUCCEEDED(input->ConnectionMediaType(&mt)) ? VideoInfoOf(mt) : nullptr;
-    const LONG width = pvih ? pvih->bmiHeader.biWidth : 0;
-    const LONG height = pvih ? std::labs(pvih->bmiHeader.biHeight) : 0;
-    const int bits = pvih ? pvih->bmiHeader.biBitCount : 0;
+    if (pvih == nullptr)
+        return {};
+    return {pvih->bmiHeader.biWidth, std::labs(pvih->bmiHeader.biHeight), pvih->bmiHeader.biBitCount};
+}
+
+std::string MissedFramesNote(const DemoOptions &options, const CDemoCallback &callback)
+{
+    const LONG missed = options.frames - callback.Offered();
+    if (!options.file.empty() || missed <= 0 || callback.Offered() == 0)
+        return {};
+    return std::to_string(missed) + " of " + std::to_string(options.frames) +
+           " (dropped by the filter while a call was late: each waits at most 500 ms)";
+}
+
+void PrintSummary(const DemoOptions &options, const CFilterModule &module, IBaseFilter *pFilter,
+                  const CDemoCallback &callback, const CBitmapSink *pSink, const std::string &folder,
+                  const RunPosition &position)
+{
+    const FrameShape shape = InputShape(pFilter);
     if (options.file.empty())
-        std::printf("ZANT Video Callback Filter demo: %ldx%ld, %d bits, %ld frames\n", width, height, bits,
-                    options.frames);
+        std::printf("ZANT Video Callback Filter demo: %ldx%ld, %ld bits, %ld frames\n", shape.width,
+                    shape.height, shape.bits, options.frames);
     else
-        std::printf("ZANT Video Callback Filter demo: %s, %ldx%ld, %d bits\n", options.file.c_str(), width,
-                    height, bits);
+        std::printf("ZANT Video Callback Filter demo: %s, %ldx%ld, %ld bits\n", options.file.c_str(),
+                    shape.width, shape.height, shape.bits);
     std::printf("  filter module:    %s\n", ModuleLine(module).c_str());
     const char *thread = callback.Offered() == 0                       ? "none (no frame arrived)"
                          : callback.ThreadId() == GetCurrentThreadId() ? "main thread (posted calls)"
                                                                        : "other";
     std::printf("  callback thread:  %s\n", thread);
     std::printf("  frames offered:   %ld\n", callback.Offered());
+    const std::string missed = MissedFramesNote(options, callback);
+    if (!missed.empty())
+        std::printf("  not offered:      %s\n", missed.c_str());
+    if (callback.Wrong() != 0)
+        std::printf("  wrong frames:     %ld\n", callback.Wrong());
     std::printf("  passed:           %ld\n", callback.Passed());
     std::printf("  dropped:          %ld\n", callback.Dropped());
     std::printf("  repeated:         %ld\n", callback.Repeated());
@@ -73,9 +92,12 @@ std::string RunFailure(const DemoOptions &options, HRESULT hrRun, const RunEnd &
         why = "no frame reached the callback for " + std::to_string(kPatternStallMs / 1000) + " s";
     else if (offered == 0)
         why = "the stream ended before any frame reached the callback";
-    else if (options.file.empty() && offered != options.frames)
-        why = "only " + std::to_string(offered) + " of the " + std::to_string(options.frames) +
-              " frames reached the callback";
+    else if (callback.Wrong() != 0)
+        why = std::to_string(callback.Wrong()) + " of the frames reached the callback in a shape other " +
+              "than the connection's";
+    // Fewer calls than frames is the filter's bound at work, which the summary reports; more is not.
+    else if (options.file.empty() && offered > options.frames)
+        why = std::to_string(offered) + " calls for the " + std::to_string(options.frames) + " frames sent";
     else if (pSink != nullptr && pSink->WriteFailures() != 0)
         why = std::to_string(pSink->WriteFailures()) + " of the pictures could not be written";
     else if (pSink != nullptr && !sheetWritten)

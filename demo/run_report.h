@@ -17,6 +17,21 @@ struct RunPosition
     LONG frame = 0;
 };
 
+// The picture the filter's input connected with: width, height without its sign, bit count; zeros
+// when it is not connected.
+struct FrameShape
+{
+    LONG width = 0;
+    LONG height = 0;
+    LONG bits = 0;
+};
+FrameShape InputShape(IBaseFilter *pFilter);
+
+// For a run of the pattern, what became of the frames that never reached the callback: the filter
+// drops a frame at once while a call is late (its 500 ms bound), which a busy machine can cause.
+// Empty when every frame arrived, and for a file, whose frames are not counted ahead.
+std::string MissedFramesNote(const DemoOptions &options, const CDemoCallback &callback);
+
 // The summary on standard output; pSink is null when the platform's renderer showed the frames.
 void PrintSummary(const DemoOptions &options, const CFilterModule &module, IBaseFilter *pFilter,
                   const CDemoCallback &callback, const CBitmapSink *pSink, const std::string &folder,

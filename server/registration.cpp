@@ -44,7 +44,7 @@ struct RegistryString
 HRESULT RegisterInterface(const MarshalledInterface &entry, LPCWSTR pLibrary)
 {
     WCHAR keyName[52];
-    GuidKeyName(L"Interface\\", *entry.piid, keyName);
+    RETURN_IF_FAILED(GuidKeyName(L"Interface\\", *entry.piid, keyName));
     UniqueRegKey interfaceKey;
     RETURN_IF_FAILED(CreateRegistryKey(HKEY_CLASSES_ROOT, keyName, &interfaceKey));
     RETURN_IF_FAILED(SetRegistryString(interfaceKey.Get(), nullptr, entry.pName));
@@ -96,7 +96,9 @@ void DeleteKeyHolding(HKEY hParent, LPCWSTR pSubKey, std::initializer_list<Regis
 void UnregisterInterface(const MarshalledInterface &entry, LPCWSTR pLibrary)
 {
     WCHAR keyName[52];
-    GuidKeyName(L"Interface\\", *entry.piid, keyName);
+    // "Interface\\" alone would be every interface's parent.
+    if (FAILED(GuidKeyName(L"Interface\\", *entry.piid, keyName)))
+        return;
     HKEY hKey = nullptr;
     if (RegOpenKeyExW(HKEY_CLASSES_ROOT, keyName, 0, KEY_READ | KEY_WRITE, &hKey) != ERROR_SUCCESS)
         return;
@@ -136,7 +138,7 @@ HRESULT RegisterProcessorCategory()
     RETURN_IF_FAILED(CreateFilterMapper2(&mapper));
     const CFactoryTemplate &filter = g_Templates[0];
     WCHAR instance[39];
-    StringFromGUID2(*filter.m_ClsID, instance, 39);
+    RETURN_IF_FAILED(GuidText(*filter.m_ClsID, instance));
     REGFILTER2 rf2{};
     rf2.dwVersion = 1;
     rf2.dwMerit = kCategoryMerit;
@@ -161,7 +163,7 @@ HRESULT UnregisterProcessorCategory()
 HRESULT RegisterMarshalledInterfaces()
 {
     WCHAR library[39];
-    StringFromGUID2(LIBID_ZNTCallbackLib, library, 39);
+    RETURN_IF_FAILED(GuidText(LIBID_ZNTCallbackLib, library));
     for (const MarshalledInterface &entry : kMarshalledInterfaces)
         RETURN_IF_FAILED(RegisterInterface(entry, library));
     return S_OK;
@@ -170,7 +172,8 @@ HRESULT RegisterMarshalledInterfaces()
 HRESULT UnregisterMarshalledInterfaces()
 {
     WCHAR library[39];
-    StringFromGUID2(LIBID_ZNTCallbackLib, library, 39);
+    // Entries are told from others' by the library they name: without its name none is ours.
+    RETURN_IF_FAILED(GuidText(LIBID_ZNTCallbackLib, library));
     for (const MarshalledInterface &entry : kMarshalledInterfaces)
         UnregisterInterface(entry, library);
     return S_OK;

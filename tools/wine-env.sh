@@ -7,4 +7,10 @@ znt_wine_env() {
     export WINEDLLOVERRIDES='mscoree=;mshtml=;winemenubuilder.exe=d;winepulse.drv=d;winealsa.drv=d'
     # Wine's GStreamer keeps its plugin cache in the prefix too, not in the user's ~/.cache.
     export GST_REGISTRY=${GST_REGISTRY:-$WINEPREFIX/gstreamer-registry.i686.bin}
+    # Wine spells Unix file names and the command line in the locale's character set: without a UTF-8
+    # one (no LANG, as in a fresh root) a name outside ASCII cannot be made or passed. The same locale
+    # on every machine also fixes Wine's ANSI code page (1252), which the tests rely on. C.UTF-8 is
+    # in every Debian glibc.
+    export LC_ALL=C.UTF-8
+    unset LANGUAGE
 }

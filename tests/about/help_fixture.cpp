@@ -91,6 +91,15 @@ void HelpWorld::SetPath(const std::string &value)
     RegCloseKey(hKey);
 }
 
+void HelpWorld::SetPath(const std::wstring &value)
+{
+    HKEY hKey = nullptr;
+    ASSERT_EQ(RegCreateKeyW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Zantwerk\\DShow\\Help", &hKey), ERROR_SUCCESS);
+    RegSetValueExW(hKey, L"Path", 0, REG_SZ, reinterpret_cast<const BYTE *>(value.c_str()),
+                   static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
+    RegCloseKey(hKey);
+}
+
 void HelpWorld::RemovePathValue()
 {
     SetPath("");

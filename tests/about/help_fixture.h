@@ -28,6 +28,7 @@ public:
 
     // The help path list: written as given, or the key or the value left out.
     void SetPath(const std::string &value);
+    void SetPath(const std::wstring &value);   // stored wide, as REG_SZ
     void RemovePathValue();
     void RemoveKey();
 

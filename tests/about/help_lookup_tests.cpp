@@ -6,6 +6,7 @@
 
 #include <htmlhelp.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -207,9 +208,81 @@ TEST(HelpLookup, EmptyNameLooksForTheEmptyPage) {
     EXPECT_EQ(seams.shell[0].file, world.Dir('A') + "\\Filters\\_UI.htm");
 }
 
+// Help directories the ANSI code page (1252) cannot spell: every path is read, built and opened by
+// its own name, the compiled file's as much as the pages'.
+struct WideFolderCase
+{
+    const char *name;
+    const wchar_t *folder;
+    const wchar_t *file;
+    bool html;
+};
+const WideFolderCase kWideFolders[] = {
+    {"CyrillicPage", L"\u0421\u043F\u0440\u0430\u0432\u043A\u0430", L"Filters\\LookupTestFilter(2.0).htm",
+     false},
+    {"CyrillicCompiledFile", L"\u0421\u043F\u0440\u0430\u0432\u043A\u0430", L"znfilters.chm", true},
+    {"ChineseUiPage", L"\u5E2E\u52A9\u6587\u4EF6", L"Filters\\LookupTestFilter(2.0)_UI.htm", false},
+    {"ChineseCompiledFile", L"\u5E2E\u52A9\u6587\u4EF6", L"znfilters.chm", true},
+};
+class HelpWideFolder : public testing::TestWithParam<WideFolderCase>
+{
+};
+TEST_P(HelpWideFolder, OpensTheCandidateByItsOwnName) {
+    HelpWorld world;
+    wchar_t temp[MAX_PATH];
+    const std::wstring root = std::wstring(temp, GetTempPathW(MAX_PATH, temp)) + L"znt-help-wide-" +
+                              std::to_wstring(GetCurrentProcessId());
+    const std::wstring folder = root + L"\\" + GetParam().folder;
+    const std::wstring file = folder + L"\\" + GetParam().file;
+    std::error_code error;
+    std::filesystem::create_directories(std::filesystem::path(file).parent_path(), error);
+    if (error)
+        GTEST_SKIP() << "the host cannot hold the folder's name: " << error.message();
+    HANDLE hFile = CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(hFile, INVALID_HANDLE_VALUE);
+    CloseHandle(hFile);
+    world.SetPath(L"C:\\znt-no-such-folder;" + folder);
+    HelpSeams seams;
+
+    EXPECT_EQ(ShowFilterHelp(kName), 0);
+
+    EXPECT_TRUE(seams.Boxes().empty());
+    if (GetParam().html)
+    {
+        ASSERT_EQ(seams.htmlHelp.size(), 1u);
+        EXPECT_EQ(seams.htmlHelp[0].wideFile, file + L"::/Filters/LookupTestFilter(2.0).htm");
+    }
+    else
+    {
+        ASSERT_EQ(seams.shell.size(), 1u);
+        EXPECT_EQ(seams.shell[0].wideFile, file);
+    }
+    std::filesystem::remove_all(root, error);
+}
+INSTANTIATE_TEST_SUITE_P(All, HelpWideFolder, testing::ValuesIn(kWideFolders), CaseName<WideFolderCase>);
+
+// A list stored as bytes of another type is read as ANSI text, as a narrow read would read it.
+TEST(HelpLookup, ListOfAnotherTypeIsReadAsAnsiText) {
+    HelpWorld world;
+    world.Create('A', kPage);
+    world.SetPath("");
+    const std::string list = world.Dir('A');
+    HKEY hKey = nullptr;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Zantwerk\\DShow\\Help", 0, KEY_SET_VALUE, &hKey),
+              ERROR_SUCCESS);
+    RegSetValueExA(hKey, "Path", 0, REG_BINARY, reinterpret_cast<const BYTE *>(list.c_str()),
+                   static_cast<DWORD>(list.size()));
+    RegCloseKey(hKey);
+    HelpSeams seams;
+
+    EXPECT_EQ(ShowFilterHelp(kName), 0);
+    ASSERT_EQ(seams.shell.size(), 1u);
+    EXPECT_EQ(seams.shell[0].file, world.Dir('A') + "\\" + kPage);
+}
+
 TEST(HtmlHelpLoader, FindsHtmlHelpInTheControlOnce) {
     const HtmlHelpFn first = LoadHtmlHelp();
-    EXPECT_NE(first, nullptr) << "hhctrl.ocx exports HtmlHelpA";
+    EXPECT_NE(first, nullptr) << "hhctrl.ocx exports HtmlHelpW";
     EXPECT_EQ(LoadHtmlHelp(), first);
 }
 } // namespace

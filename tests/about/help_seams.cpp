@@ -4,9 +4,18 @@ HelpSeams *HelpSeams::s_pActive = nullptr;
 
 namespace
 {
-std::string Text(LPCSTR p)
+std::string Text(LPCWSTR p)
 {
-    return p != nullptr ? p : "<null>";
+    if (p == nullptr)
+        return "<null>";
+    char text[2 * MAX_PATH] = "";
+    WideCharToMultiByte(CP_ACP, 0, p, -1, text, sizeof(text), nullptr, nullptr);
+    return text;
+}
+
+std::wstring WideText(LPCWSTR p)
+{
+    return p != nullptr ? p : L"<null>";
 }
 }   // namespace
 
@@ -24,16 +33,17 @@ HelpSeams::~HelpSeams()
     s_pActive = nullptr;
 }
 
-HINSTANCE WINAPI HelpSeams::Shell(HWND hwnd, LPCSTR pszVerb, LPCSTR pszFile, LPCSTR pszParameters,
-                                  LPCSTR pszDirectory, INT nShowCmd)
+HINSTANCE WINAPI HelpSeams::Shell(HWND hwnd, LPCWSTR pszVerb, LPCWSTR pszFile, LPCWSTR pszParameters,
+                                  LPCWSTR pszDirectory, INT nShowCmd)
 {
-    s_pActive->shell.push_back(
-        {Text(pszVerb), Text(pszFile), Text(pszParameters), Text(pszDirectory), hwnd != nullptr, nShowCmd});
+    s_pActive->shell.push_back({Text(pszVerb), Text(pszFile), Text(pszParameters), Text(pszDirectory),
+                                WideText(pszFile), hwnd != nullptr, nShowCmd});
     return reinterpret_cast<HINSTANCE>(42);
 }
 
-HWND WINAPI HelpSeams::HtmlHelp(HWND hwndCaller, LPCSTR pszFile, UINT uCommand, DWORD_PTR dwData)
+HWND WINAPI HelpSeams::HtmlHelp(HWND hwndCaller, LPCWSTR pszFile, UINT uCommand, DWORD_PTR dwData)
 {
-    s_pActive->htmlHelp.push_back({Text(pszFile), hwndCaller == GetDesktopWindow(), uCommand, dwData});
+    s_pActive->htmlHelp.push_back(
+        {Text(pszFile), WideText(pszFile), hwndCaller == GetDesktopWindow(), uCommand, dwData});
     return nullptr;
 }

@@ -11,15 +11,18 @@
 #include "about/shell_open.h"
 #include "tests/support/box_recorder.h"
 
+// The strings as the ANSI code page spells them, and the file also as given (wide).
 struct ShellCall
 {
     std::string verb, file, parameters, directory;
+    std::wstring wideFile;
     bool owned = false;
     INT nShowCmd = 0;
 };
 struct HtmlHelpCall
 {
     std::string file;
+    std::wstring wideFile;
     bool desktopCaller = false;
     UINT uCommand = 0;
     DWORD_PTR dwData = 0;
@@ -41,8 +44,8 @@ public:
     size_t Calls() const { return shell.size() + htmlHelp.size() + Boxes().size(); }
 
 private:
-    static HINSTANCE WINAPI Shell(HWND, LPCSTR, LPCSTR, LPCSTR, LPCSTR, INT);
-    static HWND WINAPI HtmlHelp(HWND, LPCSTR, UINT, DWORD_PTR);
+    static HINSTANCE WINAPI Shell(HWND, LPCWSTR, LPCWSTR, LPCWSTR, LPCWSTR, INT);
+    static HWND WINAPI HtmlHelp(HWND, LPCWSTR, UINT, DWORD_PTR);
 
     static HelpSeams *s_pActive;
     ShellExecuteFn m_pfnShell;

@@ -167,7 +167,8 @@ TEST_F(PropertyFrame, ShowsThePageAndF1OpensTheShippedHelpPage) {
                                    "ZANT%20Video%20Callback%20Filter%20%282.0%29&Dest=/video-codec.htm");
     const std::string shipped = ShippedHelpDirectory() + "\\Filters\\ZANTVideoCallbackFilter(2.0).htm";
     EXPECT_EQ(seams.shell[1].file, shipped);
-    EXPECT_TRUE(FileExists(shipped.c_str())) << "the build installs the page beside the module";
+    EXPECT_NE(GetFileAttributesA(shipped.c_str()), INVALID_FILE_ATTRIBUTES)
+        << "the build installs the page beside the module";
     EXPECT_TRUE(seams.Boxes().empty());
 }
 

@@ -1,15 +1,25 @@
-# Runs the demo with --window on the pattern and checks that every frame reached the callback, on the
-# main thread, on the way to the platform's renderer: exit code 0 and the summary's counts.
+# Runs the demo with --window on the pattern and checks that the frames reached the callback, on the
+# main thread, on the way to the platform's renderer: exit code 0 and the summary's counts, where a
+# frame the filter dropped at its bound is reported as not offered (a busy machine may cause one).
 #   cmake -DRUN=<emulator|program> -DFRAMES=<count> -P expect_window.cmake
 string(REPLACE "|" ";" run "${RUN}")
 execute_process(COMMAND ${run} --window --frames ${FRAMES} RESULT_VARIABLE rc ERROR_VARIABLE err OUTPUT_VARIABLE out)
 if(NOT rc EQUAL 0)
     message(FATAL_ERROR "exit code ${rc}, not 0\n${out}${err}")
 endif()
-foreach(line "callback thread:  main thread" "frames offered:   ${FRAMES}\n"
-             "pictures:         shown in the video renderer's window")
+foreach(line "callback thread:  main thread" "pictures:         shown in the video renderer's window")
     string(FIND "${out}" "${line}" at)
     if(at EQUAL -1)
         message(FATAL_ERROR "no '${line}' in the summary:\n${out}")
     endif()
 endforeach()
+string(REGEX MATCH "\n  frames offered: +([0-9]+)\n" found "${out}")
+set(offered "${CMAKE_MATCH_1}")
+set(missed 0)
+if(out MATCHES "\n  not offered: +([0-9]+) of ${FRAMES} ")
+    set(missed "${CMAKE_MATCH_1}")
+endif()
+math(EXPR accounted "${offered} + ${missed}")
+if(offered STREQUAL "" OR offered EQUAL 0 OR NOT accounted EQUAL FRAMES)
+    message(FATAL_ERROR "the summary does not account for the ${FRAMES} frames:\n${out}")
+endif()

@@ -82,7 +82,7 @@ HRESULT EnumMediaTypesCall(Peers &peers)
     ULONG fetched = 0;
     RETURN_IF_FAILED(types->Next(1, &pmt, &fetched));
     const MediaTypePtr proposal(pmt);
-    return fetched == 1 && *proposal == peers.connection ? S_OK : E_UNEXPECTED;
+    return fetched == 1 && peers.connection == *proposal ? S_OK : E_UNEXPECTED;
 }
 
 const ReentryCase kCalls[] = {

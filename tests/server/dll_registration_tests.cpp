@@ -19,6 +19,7 @@
 #include "tests/support/test_callback.h"
 #include "tests/server/device_listing.h"
 #include "tests/server/message_box_recorder.h"
+#include "tests/server/module_copy.h"
 #include "tests/server/registry_dump.h"
 
 namespace
@@ -112,53 +113,6 @@ void SetString(const std::wstring &key, const wchar_t *pName, const std::wstring
     RegCloseKey(hKey);
 }
 
-// A copy of the module in a chain of new folders below the temporary folder, loaded from there;
-// removed again at the end.
-class ModuleCopy
-{
-public:
-    explicit ModuleCopy(const std::vector<std::wstring> &levels)
-    {
-        wchar_t temp[MAX_PATH];
-        std::wstring folder(temp, GetTempPathW(MAX_PATH, temp));
-        for (const std::wstring &level : levels)
-        {
-            folder += (folder.back() == L'\\' ? L"" : L"\\") + level;
-            m_folders.push_back(folder);
-            CreateDirectoryW(folder.c_str(), nullptr);
-        }
-        m_path = folder + L"\\ZNTCalBk2.dll";
-        if (CopyFileW((ProgramDirectory() + L"ZNTCalBk2.dll").c_str(), m_path.c_str(), FALSE))
-            m_module.Reset(LoadLibraryW(m_path.c_str()));
-    }
-    ~ModuleCopy()
-    {
-        m_module.Reset();
-        DeleteFileW(m_path.c_str());
-        for (auto folder = m_folders.rbegin(); folder != m_folders.rend(); ++folder)
-            RemoveDirectoryW(folder->c_str());
-    }
-    ModuleCopy(const ModuleCopy &) = delete;
-    ModuleCopy &operator=(const ModuleCopy &) = delete;
-
-    bool Loaded() const { return static_cast<bool>(m_module); }
-    const std::wstring &Path() const { return m_path; }
-    HRESULT RegisterServer() const { return Call("DllRegisterServer"); }
-    HRESULT UnregisterServer() const { return Call("DllUnregisterServer"); }
-
-private:
-    HRESULT Call(const char *pExport) const
-    {
-        using ExportFn = HRESULT(STDAPICALLTYPE *)();
-        FARPROC pfn = m_module ? GetProcAddress(m_module.Get(), pExport) : nullptr;
-        return pfn != nullptr ? reinterpret_cast<ExportFn>(reinterpret_cast<void (*)()>(pfn))() : E_NOTIMPL;
-    }
-
-    std::vector<std::wstring> m_folders;
-    std::wstring m_path;
-    UniqueModule m_module;
-};
-
 // Five 60-character levels: a path longer than MAX_PATH.
 std::vector<std::wstring> LongPathLevels()
 {
@@ -168,31 +122,7 @@ std::vector<std::wstring> LongPathLevels()
     return levels;
 }
 
-// Latin letters with CJK characters, which code page 1252 (and any single-byte one) cannot spell.
-const wchar_t kCjkFolder[] = L"znt-Bildfilter-\u6620\u50CF\u30D5\u30A3\u30EB\u30BF";
-
-bool AnsiCodePageSpells(const std::wstring &text)
-{
-    BOOL bDefaultUsed = FALSE;
-    char buffer[MAX_PATH * 2];
-    const int cb = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.c_str(), -1, buffer, sizeof(buffer),
-                                       nullptr, GetACP() == CP_UTF8 ? nullptr : &bDefaultUsed);
-    return cb > 0 && !bDefaultUsed;
-}
-
-class DllRegistration : public testing::Test
-{
-protected:
-    void SetUp() override { ASSERT_TRUE(m_module.Loaded()) << "ZNTCalBk2.dll beside the test program"; }
-    void TearDown() override
-    {
-        MessageBoxRecorder boxes;
-        EXPECT_EQ(m_module.RegisterServer(), S_OK);
-        EXPECT_TRUE(boxes.Boxes().empty());
-    }
-
-    LoadedModule m_module;
-};
+using DllRegistration = RegisteredModuleTest<>;
 
 TEST_F(DllRegistration, RegisteringTwiceLeavesTheStateOfOnce) {
     MessageBoxRecorder boxes;
@@ -415,9 +345,10 @@ TEST_F(DllRegistration, UnregisteringLeavesInterfaceEntriesOfOthers) {
 // text, the folder's characters become '?', COM finds no file and the library does not load.
 TEST_F(DllRegistration, ModuleInAFolderTheAnsiCodePageCannotSpellRegistersItsRealPath) {
     ModuleCopy copy({kCjkFolder});
+    const std::string skip = WhyNotUnspellable(copy);
+    if (!skip.empty())
+        GTEST_SKIP() << skip;
     ASSERT_TRUE(copy.Loaded());
-    if (AnsiCodePageSpells(copy.Path()))
-        GTEST_SKIP() << "the ANSI code page " << GetACP() << " spells the folder";
     ASSERT_EQ(m_module.UnregisterServer(), S_OK);
     MessageBoxRecorder boxes;
     ASSERT_EQ(copy.RegisterServer(), S_OK);

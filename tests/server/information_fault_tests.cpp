@@ -180,6 +180,11 @@ std::string NameOf(const testing::TestParamInfo<std::tuple<GuardedMember, Protec
 
 TEST_P(InformationFault, UnwritableResultGivesFailAndKeepsNothing) {
     const auto &[member, protection] = GetParam();
+    // With the cache a freed name stays outstanding, the spy cannot be revoked and a later free
+    // reaches it after it is gone.
+    char cacheOff[2] = "";
+    if (GetEnvironmentVariableA("OANOCACHE", cacheOff, sizeof(cacheOff)) != 1 || cacheOff[0] != '1')
+        GTEST_SKIP() << "needs OANOCACHE=1 (ctest sets it): the BSTR cache hides frees";
     TaskMemorySpy spy;
     ASSERT_EQ(spy.Registered(), S_OK);
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "baseclasses/dll_setup.h"
+#include "harness/import_patch.h"
 #include "server/registration.h"
 #include "tests/support/box_recorder.h"
 #include "tests/support/case_name.h"
@@ -268,4 +269,81 @@ TEST_F(TypeLibraryMessage, QuietWhenNotAskedToShowErrors) {
     EXPECT_TRUE(FAILED(RegisterTypeLibrary(L"C:\\no such directory\\ZNTCalBk2.dll", FALSE)));
     EXPECT_TRUE(m_boxes.Boxes().empty());
 }
+
+// With the GUID conversion failing, no key name can be built: each step that needs one writes and
+// deletes nothing and reports the failure. HKEY_CLASSES_ROOT is a scratch key meanwhile, so that a
+// step deleting "CLSID\\" or "Interface\\" as a whole is seen there and harms nothing else.
+int WINAPI FailingStringFromGUID2(REFGUID, LPOLESTR, int)
+{
+    return 0;
+}
+
+class ConversionFailing : public SetupRegistration
+{
+protected:
+    void SetUp() override
+    {
+        SetupRegistration::SetUp();
+        RegDeleteTreeW(HKEY_CURRENT_USER, kScratch);
+        ASSERT_EQ(RegCreateKeyW(HKEY_CURRENT_USER, kScratch, &m_hScratch), ERROR_SUCCESS);
+        ASSERT_EQ(RegOverridePredefKey(HKEY_CLASSES_ROOT, m_hScratch), ERROR_SUCCESS);
+        // Our own keys as registration leaves them, another class, and another interface.
+        UseMapper1();
+        ASSERT_EQ(AMovieDllRegisterServer2(TRUE), S_OK);
+        ASSERT_EQ(RegisterMarshalledInterfaces(), S_OK);
+        for (const wchar_t *pKey : {L"CLSID\\{00000000-1111-2222-3333-444444444444}\\InprocServer32",
+                                    L"Interface\\{00000000-1111-2222-3333-555555555555}\\TypeLib"})
+        {
+            HKEY hKey = nullptr;
+            ASSERT_EQ(RegCreateKeyW(HKEY_CLASSES_ROOT, pKey, &hKey), ERROR_SUCCESS);
+            RegCloseKey(hKey);
+        }
+        m_before = DumpKey(HKEY_CLASSES_ROOT, L"");
+        ASSERT_FALSE(m_before.empty());
+        m_mapper1.script.calls.clear();
+        UseMapper2();
+    }
+    void TearDown() override
+    {
+        RegOverridePredefKey(HKEY_CLASSES_ROOT, nullptr);
+        RegCloseKey(m_hScratch);
+        RegDeleteTreeW(HKEY_CURRENT_USER, kScratch);
+        SetupRegistration::TearDown();
+    }
+
+    static constexpr wchar_t kScratch[] = L"Software\\ZANT Tests\\Server\\Classes";
+    HKEY m_hScratch = nullptr;
+    std::vector<std::wstring> m_before;
+};
+
+struct ConversionCase
+{
+    const char *name;
+    HRESULT (*pfnStep)();
+};
+const ConversionCase kConversionCases[] = {
+    {"UnregisterServers", [] { return AMovieDllRegisterServer2(FALSE); }},
+    {"RegisterServers", [] { return AMovieDllRegisterServer2(TRUE); }},
+    {"RegisterCategory", RegisterProcessorCategory},
+    {"RegisterInterfaces", RegisterMarshalledInterfaces},
+    {"UnregisterInterfaces", UnregisterMarshalledInterfaces},
+};
+
+class ConversionFailingSteps : public ConversionFailing, public testing::WithParamInterface<ConversionCase>
+{
+};
+
+TEST_P(ConversionFailingSteps, TouchNoKeyAndReportIt) {
+    ImportPatch failing("ole32.dll", "StringFromGUID2", reinterpret_cast<void *>(FailingStringFromGUID2));
+    ASSERT_TRUE(failing.Applied());
+
+    EXPECT_TRUE(FAILED(GetParam().pfnStep()));
+
+    EXPECT_EQ(DumpKey(HKEY_CLASSES_ROOT, L""), m_before);
+    // The mapper is never handed a listing under a name that could not be made.
+    for (const std::wstring &call : m_mapper2.script.calls)
+        EXPECT_NE(call.rfind(L"RegisterFilter", 0), 0u) << call;
+}
+INSTANTIATE_TEST_SUITE_P(All, ConversionFailingSteps, testing::ValuesIn(kConversionCases),
+                         CaseName<ConversionCase>);
 } // namespace
