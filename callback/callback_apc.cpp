@@ -270,6 +270,9 @@ void CCallbackApc::GiveUpPostedCall(bool bOnlyIfLost)
         m_bIdle = true;
         bSignal = std::exchange(m_bWaiting, false);
     }
+    // The frame goes back before the waiting Call can return it downstream.
+    sample = nullptr;
+    bufferOwner = nullptr;
     if (bSignal)
         m_evIdle.Set();
 }
@@ -295,6 +298,8 @@ void CCallbackApc::GiveUpRunningCall()
         m_bIdle = true;
         bSignal = std::exchange(m_bWaiting, false);
     }
+    // The client's object first: once the upstream has its buffer back, nothing of the client is held.
+    callback = nullptr;
     sample = nullptr;
     if (bSignal)
         m_evIdle.Set();

@@ -352,8 +352,8 @@ TEST_F(ApcTeardown, FailedPostIsGivenUpAtOnce) {
     EXPECT_EQ(CallWith(pApc, third), VDCALBK_ERR_OK) << "once posts go through, calls are made again";
     EXPECT_EQ(callback->CallCount(), 1);
     EXPECT_EQ(callback->LastArgs(), ExpectedArgs(third));
-    EXPECT_EQ(pApc->Release(), 0);
-    owner.Barrier();
+    // After the call's own reference, which goes once its message has been handled.
+    owner.Invoke([&] { EXPECT_EQ(pApc->Release(), 0); });
     EXPECT_EQ(LiveMarshallers(), 0);
 }
 

@@ -2,78 +2,39 @@
 // threads as hosts have them: one that blocks without pumping (STA or MTA), a UI thread busy for a
 // while, one that ends inside ReceiveProc, and one on which the hidden window cannot be made.
 #include "harness/import_patch.h"
-#include "harness/loaded_module.h"
 #include "harness/message_pump.h"
-#include "harness/push_source.h"
-#include "harness/recording_sink.h"
-#include "harness/test_graph.h"
-#include "harness/video_type.h"
+#include "tests/filter/module_graph.h"
 #include "tests/support/case_name.h"
-#include "tests/support/owner_thread.h"
-#include "tests/support/test_callback.h"
-#include "zntcallback.h"
-
-#include <gtest/gtest.h>
 
 #include <cstring>
 #include <functional>
-#include <memory>
 #include <ostream>
 
 namespace
 {
 constexpr DWORD kLongWait = 30000;   // bounds every wait: a faulty test fails, it does not hang
 
-class ModuleOwnerThread : public testing::Test
+class ModuleOwnerThread : public ModuleGraph
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_module.Loaded());
-        ComPtr<IClassFactory> factory;
-        ASSERT_EQ(m_module.GetClassObject(CLSID_ZNTCallback, IID_IClassFactory, factory.PutVoid()), S_OK);
-        ASSERT_EQ(factory->CreateInstance(nullptr, IID_IBaseFilter, m_filter.PutVoid()), S_OK);
-        ASSERT_EQ(m_filter->QueryInterface(IID_IZNTCallback, m_properties.PutVoid()), S_OK);
-    }
-    void TearDown() override
-    {
-        ReleaseAll();
-        EXPECT_EQ(CanUnloadOnceSettled(), S_OK) << "objects or locks left";
-    }
-
-    void ReleaseAll()
-    {
-        m_graph.reset();
-        m_source = nullptr;
-        m_sink = nullptr;
-        m_properties = nullptr;
-        m_filter = nullptr;
-    }
-
     // Source (one buffer) -> the module's filter -> recording sink, stopped.
-    void Build()
+    void BuildWithOneBuffer()
     {
-        m_graph = std::make_unique<TestGraph>();
-        ASSERT_EQ(m_graph->Created(), S_OK);
         PushSourceOptions oneBuffer;
         oneBuffer.cBuffers = 1;
-        m_source = CreatePushSource(MakeVideoType(m_shape), oneBuffer);
-        m_sink = CreateRecordingSink();
-        ASSERT_TRUE(m_source && m_sink);
-        ASSERT_EQ(m_graph->Chain({m_source.Get(), m_filter.Get(), m_sink.Get()}), S_OK);
+        ASSERT_EQ(Build(m_shape, oneBuffer), S_OK);
         ALLOCATOR_PROPERTIES properties{};
         ASSERT_EQ(m_source->Allocator()->GetProperties(&properties), S_OK);
         ASSERT_EQ(properties.cBuffers, 1) << "the upstream has nothing else to fill";
     }
 
-    PushFrame Frame(BYTE seed) const { return PushFrame::Filled(VideoImageBytes(m_shape), seed); }
-    std::vector<BYTE> Picture(BYTE seed) const { return Frame(seed).bytes; }
+    std::vector<BYTE> PictureOf(BYTE seed) const { return Picture(m_shape, seed); }
 
     // Queues the frames and waits until the source has handed each over: the stream went on.
     ::testing::AssertionResult Stream(int count, BYTE firstSeed)
     {
         for (int i = 0; i < count; ++i)
-            m_source->Push(Frame(static_cast<BYTE>(firstSeed + i)));
+            m_source->Push(FrameOf(PictureOf(static_cast<BYTE>(firstSeed + i))));
         if (!m_source->WaitUntilIdle(kLongWait))
             return ::testing::AssertionFailure() << "the stream stalled";
         return ::testing::AssertionSuccess();
@@ -87,23 +48,6 @@ protected:
         RETURN_IF_FAILED(events->WaitForCompletion(kLongWait, &code));
         return code == EC_COMPLETE ? S_OK : S_FALSE;
     }
-
-    // An owner thread that has ended is seen by the thread pool at a moment nothing signals.
-    HRESULT CanUnloadOnceSettled() const
-    {
-        const DWORD start = GetTickCount();
-        while (m_module.CanUnloadNow() != S_OK && GetTickCount() - start < kLongWait)
-            Sleep(10);
-        return m_module.CanUnloadNow();
-    }
-
-    LoadedModule m_module;
-    VideoShape m_shape;
-    ComPtr<IBaseFilter> m_filter;
-    ComPtr<IZNTCallback> m_properties;
-    ComPtr<CPushSource> m_source;
-    ComPtr<CRecordingSink> m_sink;
-    std::unique_ptr<TestGraph> m_graph;
 };
 
 // A host thread that sets the callback in its apartment, then blocks in a plain wait (no message
@@ -161,7 +105,7 @@ class BlockedOwnerThread : public ModuleOwnerThread, public testing::WithParamIn
 // Each frame costs at most the bound: the stream reaches its end and stops, the frames counted as
 // drops; the call made late, once the thread dispatches, sees the first frame.
 TEST_P(BlockedOwnerThread, StreamGoesOnToItsEnd) {
-    ASSERT_NO_FATAL_FAILURE(Build());
+    ASSERT_NO_FATAL_FAILURE(BuildWithOneBuffer());
     auto callback = CTestCallback::Create();
     BlockedHost host(m_properties.Get(), callback.Get(), GetParam().dwCoInit);
     ASSERT_EQ(host.Installed(), S_OK);
@@ -180,7 +124,7 @@ TEST_P(BlockedOwnerThread, StreamGoesOnToItsEnd) {
     ASSERT_TRUE(callback->WaitEntered(kLongWait));
     host.End();
     ASSERT_EQ(callback->CallCount(), 1);
-    EXPECT_EQ(callback->Calls()[0].picture, Picture(1));
+    EXPECT_EQ(callback->Calls()[0].picture, PictureOf(1));
     EXPECT_EQ(m_properties->put_ReceiveProcObj(nullptr), S_OK);
 }
 
@@ -189,9 +133,9 @@ INSTANTIATE_TEST_SUITE_P(All, BlockedOwnerThread, testing::ValuesIn(kBlocked), C
 // A UI thread busy for a while: the frames of that while are dropped, the first of them handed over
 // late with its own pixels, and the frames after it reach the callback and the sink.
 TEST_F(ModuleOwnerThread, BusyUiThreadCostsOnlyTheFramesOfItsBusyTime) {
-    ASSERT_NO_FATAL_FAILURE(Build());
+    ASSERT_NO_FATAL_FAILURE(BuildWithOneBuffer());
     auto callback = CTestCallback::Create();
-    OwnerThread ui;
+    OwnerThread &ui = Pump();
     ui.Invoke([&] { EXPECT_EQ(m_properties->put_ReceiveProcObj(callback.Get()), S_OK); });
     ui.ProbeWindows();
     ASSERT_EQ(m_graph->Run(), S_OK);
@@ -214,13 +158,13 @@ TEST_F(ModuleOwnerThread, BusyUiThreadCostsOnlyTheFramesOfItsBusyTime) {
     ui.Barrier();
     const auto calls = callback->Calls();
     ASSERT_EQ(calls.size(), 3u);
-    EXPECT_EQ(calls[0].picture, Picture(1)) << "the late call sees the first frame";
-    EXPECT_EQ(calls[1].picture, Picture(4));
-    EXPECT_EQ(calls[2].picture, Picture(5));
+    EXPECT_EQ(calls[0].picture, PictureOf(1)) << "the late call sees the first frame";
+    EXPECT_EQ(calls[1].picture, PictureOf(4));
+    EXPECT_EQ(calls[2].picture, PictureOf(5));
     const auto samples = m_sink->Samples();
     ASSERT_EQ(samples.size(), 2u);
-    EXPECT_EQ(samples[0].bytes, Picture(4));
-    EXPECT_EQ(samples[1].bytes, Picture(5));
+    EXPECT_EQ(samples[0].bytes, PictureOf(4));
+    EXPECT_EQ(samples[1].bytes, PictureOf(5));
     EXPECT_EQ(m_graph->Stop(), S_OK);
     ui.Invoke([&] { EXPECT_EQ(m_properties->put_ReceiveProcObj(nullptr), S_OK); });
 }
@@ -255,7 +199,7 @@ class OwnerThreadEndingInsideReceiveProc : public ModuleOwnerThread,
 // its frames dropped), the client's callback, and the marshaller, so the module can be unloaded.
 TEST_P(OwnerThreadEndingInsideReceiveProc, GivesBackWhatTheCallHeld) {
     const bool bTerminated = GetParam().bTerminated;
-    ASSERT_NO_FATAL_FAILURE(Build());
+    ASSERT_NO_FATAL_FAILURE(BuildWithOneBuffer());
     CAMEvent evInside(TRUE), evNever(TRUE);
     auto callback = CTestCallback::Create([&](int, BYTE *, const CallbackCall &) -> HRESULT {
         evInside.Set();
@@ -278,7 +222,7 @@ TEST_P(OwnerThreadEndingInsideReceiveProc, GivesBackWhatTheCallHeld) {
     ASSERT_TRUE(evInstalled.Wait(kLongWait));
     ASSERT_EQ(m_graph->Run(), S_OK);
 
-    m_source->Push(Frame(1));
+    m_source->Push(FrameOf(PictureOf(1)));
     ASSERT_TRUE(evInside.Wait(kLongWait));
     if (bTerminated)
     {
@@ -292,8 +236,8 @@ TEST_P(OwnerThreadEndingInsideReceiveProc, GivesBackWhatTheCallHeld) {
     EXPECT_EQ(m_graph->Stop(), S_OK);
     EXPECT_EQ(m_properties->put_ReceiveProcObj(nullptr), S_OK);
     ReleaseAll();
-    EXPECT_EQ(CanUnloadOnceSettled(), S_OK);
     EXPECT_EQ(callback->References(), cRefBefore) << "the dead call's reference on the callback";
+    // TearDown: the module can be unloaded once the thread pool has seen the thread's end.
 }
 
 INSTANTIATE_TEST_SUITE_P(All, OwnerThreadEndingInsideReceiveProc, testing::ValuesIn(kDeaths),
@@ -370,7 +314,7 @@ class WindowThatCannotBeMade : public ModuleOwnerThread, public testing::WithPar
 // The failure is reported, and what was installed before stays installed and working.
 TEST_P(WindowThatCannotBeMade, FailsTheInstallAndLeavesThePreviousState) {
     const WindowFailureCase &row = GetParam();
-    ASSERT_NO_FATAL_FAILURE(Build());
+    ASSERT_NO_FATAL_FAILURE(BuildWithOneBuffer());
     auto previous = CTestCallback::Create();
     auto refused = CTestCallback::Create();
     OwnerThread owner;
