@@ -128,6 +128,8 @@ LRESULT CALLBACK HelpHookWndProc(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lPa
     // subclass); looked up again, as a page may have been deactivated inside the call.
     if (uMsg == WM_NCDESTROY)
     {
+        // The record's module lock goes with it: the module stays in use until we return.
+        const CModuleLock running;
         if (HookRecord *pStill = HookOf(hwnd))
             Unhook(hwnd, std::unique_ptr<HookRecord>(pStill));
     }

@@ -5,6 +5,7 @@
 
 #include "baseclasses/dll_entry.h"
 #include "baseclasses/hresult.h"
+#include "baseclasses/module_lock.h"
 #include "baseclasses/unique_handle.h"
 
 namespace
@@ -256,14 +257,18 @@ INT_PTR CALLBACK CBasePropertyPage::DialogProc(HWND hwnd, UINT uMsg, WPARAM wPar
     auto *pPage = reinterpret_cast<CBasePropertyPage *>(GetWindowLongPtrW(hwnd, DWLP_USER));
     if (pPage == nullptr)
         return FALSE;
+    // Both the deactivation and WM_NCDESTROY may free the page, maybe the module's last object: the
+    // module stays in use until we return.
     if (uMsg == DeactivateRequest() && (pPage->m_dwWindowLife.load() & kReleased) != 0)
     {
+        const CModuleLock running;
         pPage->Deactivate();
         return TRUE;
     }
     const INT_PTR result = pPage->OnReceiveMessage(hwnd, uMsg, wParam, lParam);
     if (uMsg == WM_NCDESTROY)
     {
+        const CModuleLock running;
         SetWindowLongPtrW(hwnd, DWLP_USER, 0);
         pPage->OnWindowDestroyed();
     }

@@ -67,25 +67,30 @@ struct RegKeyTraits
     static void Close(Type h) { RegCloseKey(h); }
 };
 
-// A wait registered with RegisterWaitForSingleObject, unregistered by its owner. The type says whether
-// that waits for a callback of the wait that is running: the default does, so the callback's context
-// may be freed next; the NoWait form returns at once, the only form a callback may use on its own wait.
-struct RegisteredWaitTraits
+// A thread-pool wait object, closed by its owner. The type says whether closing first cancels the wait
+// and waits for a callback that has started (any thread but that callback's), or only closes it (from
+// inside its own callback, which must not wait for itself).
+struct ThreadpoolWaitTraits
 {
-    using Type = HANDLE;
+    using Type = PTP_WAIT;
     static Type Invalid() { return nullptr; }
-    static void Close(Type h) { UnregisterWaitEx(h, INVALID_HANDLE_VALUE); }
+    static void Close(Type h)
+    {
+        SetThreadpoolWait(h, nullptr, nullptr);
+        WaitForThreadpoolWaitCallbacks(h, TRUE);
+        CloseThreadpoolWait(h);
+    }
 };
-struct RegisteredWaitNoWaitTraits
+struct ThreadpoolWaitNoWaitTraits
 {
-    using Type = HANDLE;
+    using Type = PTP_WAIT;
     static Type Invalid() { return nullptr; }
-    static void Close(Type h) { UnregisterWaitEx(h, nullptr); }
+    static void Close(Type h) { CloseThreadpoolWait(h); }
 };
 
 using UniqueKernelHandle = UniqueHandle<KernelHandleTraits>;
-using UniqueRegisteredWait = UniqueHandle<RegisteredWaitTraits>;
-using UniqueRegisteredWaitNoWait = UniqueHandle<RegisteredWaitNoWaitTraits>;
+using UniqueThreadpoolWait = UniqueHandle<ThreadpoolWaitTraits>;
+using UniqueThreadpoolWaitNoWait = UniqueHandle<ThreadpoolWaitNoWaitTraits>;
 using UniqueWindow = UniqueHandle<WindowTraits>;
 using UniqueModule = UniqueHandle<ModuleTraits>;
 using UniqueRegKey = UniqueHandle<RegKeyTraits>;

@@ -1,5 +1,8 @@
 #include "callback/apc_lifetime.h"
 
+#include "baseclasses/module_lock.h"
+#include "callback/apc_window_class.h"
+
 #include <utility>
 
 CApcLifetime::CApcLifetime(IApcLifetimeOwner &owner)
@@ -65,15 +68,21 @@ void CApcLifetime::WatchOwnerThread()
 }
 
 // Registered under m_cs, so the callback (which takes m_cs first) never finds the wait not yet stored.
+// The pool holds the module while the callback may run: its last steps free the marshaller, after
+// which the module may be unloaded by a host that sees no object left.
 void CApcLifetime::StartWatchLocked()
 {
     if (m_watch != Watch::None || !m_hOwnerThread)
         return;
-    HANDLE hWait = nullptr;
-    if (!RegisterWaitForSingleObject(&hWait, m_hOwnerThread.Get(), OnOwnerThreadEnded, this, INFINITE,
-                                     WT_EXECUTEONLYONCE))
+    TP_CALLBACK_ENVIRON environment;
+    InitializeThreadpoolEnvironment(&environment);
+    SetThreadpoolCallbackLibrary(&environment, ApcCodeModule());
+    UniqueThreadpoolWait wait(CreateThreadpoolWait(OnOwnerThreadEnded, this, &environment));
+    DestroyThreadpoolEnvironment(&environment);
+    if (!wait)
         return;   // tried again at the next post
-    m_wait.Reset(hWait);
+    SetThreadpoolWait(wait.Get(), m_hOwnerThread.Get(), nullptr);
+    m_wait = std::move(wait);
     m_watch = Watch::Registered;
 }
 
@@ -90,7 +99,7 @@ void CApcLifetime::CloseMessageArrived()
 
 void CApcLifetime::DropHold()
 {
-    UniqueRegisteredWait wait;
+    UniqueThreadpoolWait wait;
     {
         CAutoLock lock(&m_cs);
         if (--m_cHolds != 0)
@@ -105,16 +114,20 @@ void CApcLifetime::DropHold()
 
 // On a thread-pool thread, once the owner thread has ended: its window, a call queued to it and a
 // close message posted to it are gone with it.
-void CALLBACK CApcLifetime::OnOwnerThreadEnded(void *pContext, BOOLEAN)
+void CALLBACK CApcLifetime::OnOwnerThreadEnded(PTP_CALLBACK_INSTANCE, void *pContext, PTP_WAIT,
+                                               TP_WAIT_RESULT)
 {
+    // Its last steps free the marshaller: DllCanUnloadNow waits for the callback's end too (the pool's
+    // hold on the module is what keeps the code mapped for its last instructions).
+    const CModuleLock running;
     auto *pThis = static_cast<CApcLifetime *>(pContext);
-    UniqueRegisteredWaitNoWait wait;
+    UniqueThreadpoolWaitNoWait wait;
     {
         CAutoLock lock(&pThis->m_cs);
         if (pThis->m_watch != Watch::Registered)
             return;   // taken back: the taker waits for this return
         pThis->m_watch = Watch::Firing;
-        wait = UniqueRegisteredWaitNoWait(pThis->m_wait.Release());
+        wait = UniqueThreadpoolWaitNoWait(pThis->m_wait.Release());
         ++pThis->m_cHolds;
     }
     // First, so that later frames are dropped at once instead of posted to a window that is gone.

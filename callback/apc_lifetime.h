@@ -70,7 +70,7 @@ private:
     bool OwnerThreadHasEnded() const;
     void StartWatchLocked();
     void DropHold();
-    static void CALLBACK OnOwnerThreadEnded(void *pContext, BOOLEAN bTimedOut);
+    static void CALLBACK OnOwnerThreadEnded(PTP_CALLBACK_INSTANCE, void *pContext, PTP_WAIT, TP_WAIT_RESULT);
 
     IApcLifetimeOwner &m_owner;
     LONG m_cRef = 1;
@@ -87,7 +87,7 @@ private:
         Done   // its callback has run, or the wait was taken back
     };
     Watch m_watch = Watch::None;
-    UniqueRegisteredWait m_wait;   // set while Registered
+    UniqueThreadpoolWait m_wait;   // set while Registered
     bool m_bClosePending = false;
 };
 

@@ -2,6 +2,8 @@
 
 #include "baseclasses/critsec.h"
 
+#include <utility>
+
 namespace
 {
 
@@ -14,6 +16,13 @@ CCritSec &WindowClassLock()
     return s_cs;
 }
 
+// The calling thread's last error as a failure, E_FAIL when the call left none.
+HRESULT LastErrorResult()
+{
+    const DWORD error = GetLastError();
+    return error != ERROR_SUCCESS ? HRESULT_FROM_WIN32(error) : E_FAIL;
+}
+
 } // namespace
 
 HINSTANCE ApcCodeModule()
@@ -24,7 +33,7 @@ HINSTANCE ApcCodeModule()
     return hModule;
 }
 
-UniqueWindow CreateApcWindow(HINSTANCE hInstance, WNDPROC pfnWndProc, LONG_PTR userData)
+HRESULT CreateApcWindow(HINSTANCE hInstance, WNDPROC pfnWndProc, LONG_PTR userData, UniqueWindow *phwnd)
 {
     CAutoLock lock(&WindowClassLock());
     WNDCLASSA wc{};
@@ -34,14 +43,21 @@ UniqueWindow CreateApcWindow(HINSTANCE hInstance, WNDPROC pfnWndProc, LONG_PTR u
         wc.lpfnWndProc = pfnWndProc;
         wc.hInstance = hInstance;
         wc.lpszClassName = APC_WINDOW_CLASS;
-        // A failure shows as a window that cannot be created.
-        RegisterClassA(&wc);
+        if (RegisterClassA(&wc) == 0)
+            return LastErrorResult();
     }
     UniqueWindow hwnd(CreateWindowExA(0, APC_WINDOW_CLASS, APC_WINDOW_TITLE, 0, CW_USEDEFAULT, CW_USEDEFAULT,
                                       CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, hInstance, nullptr));
-    if (hwnd)
-        SetWindowLongPtrA(hwnd.Get(), GWLP_USERDATA, userData);
-    return hwnd;
+    if (!hwnd)
+    {
+        const HRESULT hr = LastErrorResult();
+        // Not left registered for nothing: no window of ours may use it.
+        UnregisterClassA(APC_WINDOW_CLASS, hInstance);
+        return hr;
+    }
+    SetWindowLongPtrA(hwnd.Get(), GWLP_USERDATA, userData);
+    *phwnd = std::move(hwnd);
+    return S_OK;
 }
 
 void DestroyApcWindow(UniqueWindow &hwnd, HINSTANCE hInstance)

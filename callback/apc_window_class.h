@@ -14,8 +14,9 @@ constexpr char APC_WINDOW_TITLE[] = "CTransformPS APC";
 HINSTANCE ApcCodeModule();
 
 // A hidden window of the class on the calling thread, its GWLP_USERDATA set to userData before any
-// message can be posted to it; null when it cannot be created.
-UniqueWindow CreateApcWindow(HINSTANCE hInstance, WNDPROC pfnWndProc, LONG_PTR userData);
+// message can be posted to it. The error of the class registration or of the window's creation when
+// it cannot be made (*phwnd stays null).
+HRESULT CreateApcWindow(HINSTANCE hInstance, WNDPROC pfnWndProc, LONG_PTR userData, UniqueWindow *phwnd);
 
 // Destroys the window (on its own thread; one already gone is left alone) and unregisters the class.
 void DestroyApcWindow(UniqueWindow &hwnd, HINSTANCE hInstance);

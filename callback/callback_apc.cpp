@@ -1,14 +1,30 @@
 #include "callback/callback_apc.h"
 
 #include "baseclasses/hresult.h"
+#include "baseclasses/module_lock.h"
 
+#include <cstring>
+#include <new>
 #include <utility>
+
+namespace
+{
+// The frame's buffer, and its start when wanted: S_OK with the start, S_FALSE without it, or the
+// error of GetPointer.
+HRESULT FrameOf(IMediaSample *pSample, bool bWantsTime, BYTE **ppData, REFERENCE_TIME *prtStart)
+{
+    RETURN_IF_FAILED(pSample->GetPointer(ppData));
+    RETURN_HR_IF(E_POINTER, *ppData == nullptr);   // a failed sample, not a picture at address 0
+    REFERENCE_TIME rtStop = 0;
+    return bWantsTime && SUCCEEDED(pSample->GetTime(prtStart, &rtStop)) ? S_OK : S_FALSE;
+}
+}   // namespace
 
 CCallbackApc::CCallbackApc(HINSTANCE hInstance)
     : CBaseObject("CCallbackApc"), m_lifetime(*this),
-      m_hInstance(hInstance != nullptr ? hInstance : ApcCodeModule()),
-      m_hwnd(CreateApcWindow(m_hInstance, ApcWndProc, reinterpret_cast<LONG_PTR>(this)))
+      m_hInstance(hInstance != nullptr ? hInstance : ApcCodeModule())
 {
+    m_hrCreate = CreateApcWindow(m_hInstance, ApcWndProc, reinterpret_cast<LONG_PTR>(this), &m_hwnd);
 }
 
 CCallbackApc::~CCallbackApc()
@@ -50,6 +66,7 @@ HWND CCallbackApc::HandBackForClose()
     callback = std::move(m_pCallback);
     sample = std::move(m_pSample);
     bufferOwner = std::move(m_pBufferOwner);
+    m_bQueuedCopy = false;
     return m_hwnd.Get();
 }
 
@@ -72,6 +89,7 @@ void CCallbackApc::Shutdown()
         // Cancels a queued call; its message keeps the call's reference until it is handled.
         sample = std::move(m_pSample);
         bufferOwner = std::move(m_pBufferOwner);
+        m_bQueuedCopy = false;
     }
     callback = nullptr;
     sample = nullptr;
@@ -97,6 +115,9 @@ HRESULT CCallbackApc::CallDirect(IMediaSample *pSample, LONG lWidth, LONG lHeigh
                                  LONG bTopDown)
 {
     CApcReference call;   // ReceiveProc may shut us down while it runs
+    // Our own reference: ReceiveProc may replace the callback while it runs.
+    ComPtr<IZNTUserCallback> callback;
+    bool bWantsTime = false;
     {
         CAutoLock lock(&m_cs);
         if (!m_bIdle || !m_hwnd)
@@ -104,8 +125,19 @@ HRESULT CCallbackApc::CallDirect(IMediaSample *pSample, LONG lWidth, LONG lHeigh
         call = CApcReference(m_lifetime);
         // Nobody waits for a direct call: the flag alone marks it outstanding, no kernel call.
         m_bIdle = false;
+        callback = m_pCallback;
+        bWantsTime = m_prtLastSampleStart != nullptr;
     }
-    const HRESULT hr = Deliver(pSample, lWidth, lHeight, lBitCount, lSize, bTopDown);
+    HRESULT hr = S_OK;
+    if (callback)
+    {
+        BYTE *pData = nullptr;
+        REFERENCE_TIME rtStart = 0;
+        hr = FrameOf(pSample, bWantsTime, &pData, &rtStart);
+        if (SUCCEEDED(hr))
+            hr = Deliver(callback.Get(), pData, hr == S_OK ? &rtStart : nullptr, lWidth, lHeight, lBitCount,
+                         lSize, bTopDown);
+    }
     {
         CAutoLock lock(&m_cs);
         m_bIdle = true;
@@ -150,7 +182,7 @@ HRESULT CCallbackApc::CallPosted(IMediaSample *pSample, LONG lWidth, LONG lHeigh
     }
 
     if (PostMessageA(hwnd, WM_APC_CALL, 0, reinterpret_cast<LPARAM>(this)))
-        return WaitForPostedCall();
+        return WaitForPostedCall(pSample);
     // The message will never arrive: give the call up at once, so later frames are handed over.
     // Its signal then finds no waiter, and only wakes the next wait early.
     GiveUpPostedCall(false);
@@ -159,7 +191,7 @@ HRESULT CCallbackApc::CallPosted(IMediaSample *pSample, LONG lWidth, LONG lHeigh
 
 // At most 500 ms in all. A wake tells only that some posted call has ended: a call whose waiter
 // gave up just before it ended signals afterwards, so each wake tests m_bIdle, the call's own state.
-HRESULT CCallbackApc::WaitForPostedCall()
+HRESULT CCallbackApc::WaitForPostedCall(IMediaSample *pSample)
 {
     const DWORD start = GetTickCount();
     for (;;)
@@ -167,17 +199,52 @@ HRESULT CCallbackApc::WaitForPostedCall()
         const DWORD elapsed = GetTickCount() - start;
         const DWORD remaining = elapsed < APC_CALL_TIMEOUT_MS ? APC_CALL_TIMEOUT_MS - elapsed : 0;
         const bool bSignalled = m_evIdle.Wait(remaining);
+        if (!bSignalled)
+            break;
         CAutoLock lock(&m_cs);
-        // A call that finished after the wait ran out still counts.
         if (m_bIdle)
             return m_hrResult;
-        if (!bSignalled)
-        {
-            // Given up: the call's end will signal nobody.
-            m_bWaiting = false;
-            return VDCALBK_ERR_DROP;
-        }
     }
+    // Asked outside m_cs: the sample is the upstream's object. Still ours until we return.
+    BYTE *pData = nullptr;
+    REFERENCE_TIME rtStart = 0;
+    const HRESULT hrFrame = FrameOf(pSample, true, &pData, &rtStart);
+    const LONG cbData = pSample->GetSize();
+    ComPtr<IUnknown> bufferOwner;   // given back after the sample, after the lock
+    ComPtr<IMediaSample> sample;
+    CAutoLock lock(&m_cs);
+    // A call that finished after the wait ran out still counts.
+    if (m_bIdle)
+        return m_hrResult;
+    // Given up: the call's end will signal nobody.
+    m_bWaiting = false;
+    // Not yet taken by the owner thread: it must not keep the upstream's buffer past our bound.
+    if (m_postedCall && m_pSample.Get() == pSample)
+    {
+        CopyQueuedFrameLocked(SUCCEEDED(hrFrame) ? pData : nullptr, cbData,
+                              hrFrame == S_OK ? &rtStart : nullptr);
+        sample = std::move(m_pSample);
+        bufferOwner = std::move(m_pBufferOwner);
+    }
+    return VDCALBK_ERR_DROP;
+}
+
+// The queued call is to carry a copy of its frame instead of the sample, which the caller takes
+// back. Without memory for the copy, or a frame to copy, the call is cancelled: its message then
+// finds nothing and ends it.
+void CCallbackApc::CopyQueuedFrameLocked(BYTE *pData, LONG cbData, const REFERENCE_TIME *prtStart)
+{
+    const bool bFrame = pData != nullptr && cbData > 0;
+    if (bFrame && cbData > m_cbCopyCapacity)
+    {
+        m_pCopy.reset(new (std::nothrow) BYTE[static_cast<size_t>(cbData)]);
+        m_cbCopyCapacity = m_pCopy ? cbData : 0;
+    }
+    m_bQueuedCopy = bFrame && m_pCopy != nullptr;
+    if (m_bQueuedCopy)
+        std::memcpy(m_pCopy.get(), pData, static_cast<size_t>(cbData));
+    m_bCopyTimed = prtStart != nullptr;
+    m_rtCopyStart = prtStart != nullptr ? *prtStart : 0;
 }
 
 // Ends a posted call on behalf of a message that will never be handled: any posted call, or with
@@ -197,45 +264,116 @@ void CCallbackApc::GiveUpPostedCall(bool bOnlyIfLost)
         call = std::move(m_postedCall);
         sample = std::move(m_pSample);
         bufferOwner = std::move(m_pBufferOwner);
+        m_bQueuedCopy = false;
         // A Call still waiting for it counts the frame as dropped, not as a failure of the stream.
         m_hrResult = VDCALBK_ERR_DROP;
         m_bIdle = true;
         bSignal = std::exchange(m_bWaiting, false);
     }
+    // The frame goes back before the waiting Call can return it downstream.
+    sample = nullptr;
+    bufferOwner = nullptr;
     if (bSignal)
         m_evIdle.Set();
 }
 
-void CCallbackApc::HandlePostedCall()
+// The owner thread's end while the call it ran was inside ReceiveProc (ExitThread, TerminateThread):
+// nothing of that call can run any more, so what it held goes back here.
+void CCallbackApc::GiveUpRunningCall()
 {
-    CApcReference call;   // given back last: it keeps the object for the signal
+    CApcReference call;   // given back last
+    ComPtr<IZNTUserCallback> callback;
     ComPtr<IUnknown> bufferOwner;   // given back after the sample
     ComPtr<IMediaSample> sample;
+    bool bSignal = false;
+    {
+        CAutoLock lock(&m_cs);
+        if (!m_runningCall)
+            return;
+        call = std::move(m_runningCall);
+        callback = std::move(m_pRunningCallback);
+        sample = std::move(m_pRunningSample);
+        bufferOwner = std::move(m_pRunningBufferOwner);
+        m_hrResult = VDCALBK_ERR_DROP;
+        m_bIdle = true;
+        bSignal = std::exchange(m_bWaiting, false);
+    }
+    // The client's object first: once the upstream has its buffer back, nothing of the client is held.
+    callback = nullptr;
+    sample = nullptr;
+    if (bSignal)
+        m_evIdle.Set();
+}
+
+void CCallbackApc::GiveUpLostCall()
+{
+    GiveUpPostedCall(false);
+    GiveUpRunningCall();
+}
+
+void CCallbackApc::HandlePostedCall()
+{
+    IZNTUserCallback *pCallback = nullptr;
+    IMediaSample *pSample = nullptr;
+    BYTE *pCopy = nullptr;
+    bool bCopyTimed = false, bWantsTime = false;
+    REFERENCE_TIME rtStart = 0;
     LONG lWidth = 0, lHeight = 0, lBitCount = 0, lSize = 0, bTopDown = 0;
-    bool bDeliver = false;
     {
         CAutoLock lock(&m_cs);
         if (!m_postedCall)
             return;
-        call = std::move(m_postedCall);
-        // Without a callback, or after Shutdown cancelled the call, there is nothing to run.
-        bDeliver = m_pCallback && m_pSample;
-        sample = std::move(m_pSample);
-        bufferOwner = std::move(m_pBufferOwner);
+        // Held by the object while the call runs (GiveUpRunningCall); the running call keeps it.
+        m_runningCall = std::move(m_postedCall);
+        m_pRunningSample = std::move(m_pSample);
+        m_pRunningBufferOwner = std::move(m_pBufferOwner);
+        m_pRunningCallback = m_pCallback;   // ReceiveProc may replace the callback while it runs
+        pCallback = m_pRunningCallback.Get();
+        pSample = m_pRunningSample.Get();
+        if (std::exchange(m_bQueuedCopy, false))
+            pCopy = m_pCopy.get();
+        bCopyTimed = m_bCopyTimed;
+        rtStart = m_rtCopyStart;
+        bWantsTime = m_prtLastSampleStart != nullptr;
         lWidth = m_lWidth;
         lHeight = m_lHeight;
         lBitCount = m_lBitCount;
         lSize = m_lSize;
         bTopDown = m_bTopDown;
     }
+    // Without a callback, or after Shutdown cancelled the call, there is nothing to run.
     HRESULT hr = E_FAIL;
-    if (bDeliver)
-        hr = Deliver(sample.Get(), lWidth, lHeight, lBitCount, lSize, bTopDown);
-    // The frame goes back before the waiting Call can return it downstream.
-    sample = nullptr;
+    if (pCallback != nullptr && pCopy != nullptr)
+    {
+        hr = Deliver(pCallback, pCopy, bCopyTimed ? &rtStart : nullptr, lWidth, lHeight, lBitCount, lSize,
+                     bTopDown);
+    }
+    else if (pCallback != nullptr && pSample != nullptr)
+    {
+        BYTE *pData = nullptr;
+        hr = FrameOf(pSample, bWantsTime, &pData, &rtStart);
+        if (SUCCEEDED(hr))
+            hr = Deliver(pCallback, pData, hr == S_OK ? &rtStart : nullptr, lWidth, lHeight, lBitCount, lSize,
+                         bTopDown);
+    }
+    {
+        // The frame goes back before the waiting Call can return it downstream.
+        ComPtr<IUnknown> bufferOwner;   // given back after the sample
+        ComPtr<IMediaSample> sample;
+        ComPtr<IZNTUserCallback> callback;
+        CAutoLock lock(&m_cs);
+        bufferOwner = std::move(m_pRunningBufferOwner);
+        sample = std::move(m_pRunningSample);
+        callback = std::move(m_pRunningCallback);
+    }
+    // Giving the call back may free the marshaller, the module's last object: the module stays in
+    // use until we return. Taken only now: a thread that ends inside ReceiveProc must not keep it.
+    const CModuleLock running;
+    CApcReference call;   // given back last: it keeps the object for the signal
     bool bSignal = false;
     {
         CAutoLock lock(&m_cs);
+        call = std::move(m_runningCall);
         // Stored with m_bIdle, before the signal: the woken Call reads both under m_cs.
         m_hrResult = hr;
         m_bIdle = true;
@@ -245,32 +383,18 @@ void CCallbackApc::HandlePostedCall()
         m_evIdle.Set();
 }
 
-HRESULT CCallbackApc::Deliver(IMediaSample *pSample, LONG lWidth, LONG lHeight, LONG lBitCount, LONG lSize,
-                              LONG bTopDown)
+HRESULT CCallbackApc::Deliver(IZNTUserCallback *pCallback, BYTE *pData, const REFERENCE_TIME *prtStart,
+                              LONG lWidth, LONG lHeight, LONG lBitCount, LONG lSize, LONG bTopDown)
 {
-    // Our own reference: ReceiveProc may replace the callback or shut us down while it runs.
-    ComPtr<IZNTUserCallback> callback;
-    bool bWantsTime = false;
-    {
-        CAutoLock lock(&m_cs);
-        callback = m_pCallback;
-        bWantsTime = m_prtLastSampleStart != nullptr;
-    }
-    if (!callback)
-        return S_OK;
-    BYTE *pData = nullptr;
-    RETURN_IF_FAILED(pSample->GetPointer(&pData));
-    RETURN_HR_IF(E_POINTER, pData == nullptr);   // a failed sample, not a picture at address 0
-    REFERENCE_TIME rtStart = 0, rtStop = 0;
-    if (bWantsTime && SUCCEEDED(pSample->GetTime(&rtStart, &rtStop)))
+    if (prtStart != nullptr)
     {
         // Under m_cs, so that DetachStartTime can close the target for good.
         CAutoLock lock(&m_cs);
         if (m_prtLastSampleStart != nullptr)
-            m_prtLastSampleStart->store(rtStart);
+            m_prtLastSampleStart->store(*prtStart);
     }
-    return callback->ReceiveProc(static_cast<LONG>(reinterpret_cast<LONG_PTR>(pData)), lWidth, lHeight,
-                                 lBitCount, lSize, bTopDown);
+    return pCallback->ReceiveProc(static_cast<LONG>(reinterpret_cast<LONG_PTR>(pData)), lWidth, lHeight,
+                                  lBitCount, lSize, bTopDown);
 }
 
 LRESULT CALLBACK CCallbackApc::ApcWndProc(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lParam)
@@ -282,8 +406,14 @@ LRESULT CALLBACK CCallbackApc::ApcWndProc(HWND hwnd, UINT uMsg, WPARAM wParam, L
         return 0;
     auto *pApc = reinterpret_cast<CCallbackApc *>(lParam);
     if (uMsg == WM_APC_CALL)
+    {
         pApc->HandlePostedCall();
+    }
     else
+    {
+        // May free the marshaller, the module's last object: the module stays in use until we return.
+        const CModuleLock running;
         pApc->m_lifetime.CloseMessageArrived();
+    }
     return 0;
 }

@@ -10,6 +10,7 @@
 #include <dshow.h>
 
 #include <atomic>
+#include <memory>
 
 #include "baseclasses/amevent.h"
 #include "baseclasses/comptr.h"
@@ -34,6 +35,8 @@ class CCallbackApc : public CBaseObject, private IApcLifetimeOwner
 public:
     explicit CCallbackApc(HINSTANCE hInstance);   // on the owner thread
     ~CCallbackApc() override;
+    // Whether the hidden window was made; without it no call can ever be made.
+    HRESULT Created() const { return m_hrCreate; }
 
     void SetCallback(IZNTUserCallback *pCallback, std::atomic<REFERENCE_TIME> *prtLastSampleStart);
     // pBufferOwner (the allocator of the sample's buffer, or null) is held with the sample while a
@@ -56,7 +59,7 @@ public:
 private:
     // IApcLifetimeOwner
     void ForgetWindow() override;
-    void GiveUpLostCall() override { GiveUpPostedCall(false); }
+    void GiveUpLostCall() override;
     HWND HandBackForClose() override;
     bool PostClose(HWND hwnd) override;
     void Free() override;
@@ -65,23 +68,42 @@ private:
                        LONG bTopDown);
     HRESULT CallPosted(IMediaSample *pSample, LONG lWidth, LONG lHeight, LONG lBitCount, LONG lSize,
                        LONG bTopDown, IUnknown *pBufferOwner);
-    HRESULT WaitForPostedCall();
+    HRESULT WaitForPostedCall(IMediaSample *pSample);
+    void CopyQueuedFrameLocked(BYTE *pData, LONG cbData, const REFERENCE_TIME *prtStart);
     void HandlePostedCall();
-    HRESULT Deliver(IMediaSample *pSample, LONG lWidth, LONG lHeight, LONG lBitCount, LONG lSize,
-                    LONG bTopDown);
+    HRESULT Deliver(IZNTUserCallback *pCallback, BYTE *pData, const REFERENCE_TIME *prtStart, LONG lWidth,
+                    LONG lHeight, LONG lBitCount, LONG lSize, LONG bTopDown);
     void GiveUpPostedCall(bool bOnlyIfLost);
+    void GiveUpRunningCall();
 
     CApcLifetime m_lifetime;
+    HRESULT m_hrCreate = S_OK;
     ComPtr<IUnknown> m_pBufferOwner;   // declared first: released after m_pSample
     ComPtr<IMediaSample> m_pSample;
     ComPtr<IZNTUserCallback> m_pCallback;
+    // A queued call whose wait ran out carries a copy of its frame instead of the sample: the
+    // upstream gets its buffer back (it may have no other), and the late call still sees that frame.
+    // Kept for later timeouts, grown only for a larger frame; used by one call at a time, since at
+    // most one is outstanding.
+    std::unique_ptr<BYTE[]> m_pCopy;
+    LONG m_cbCopyCapacity = 0;
+    bool m_bQueuedCopy = false;     // the queued call delivers m_pCopy
+    bool m_bCopyTimed = false;      // m_rtCopyStart holds the copied frame's start
+    REFERENCE_TIME m_rtCopyStart = 0;
+    // What the posted call that runs holds, in the object rather than on the owner thread's stack:
+    // should that thread end inside ReceiveProc, the end of the thread gives them back.
+    CApcReference m_runningCall;
+    ComPtr<IUnknown> m_pRunningBufferOwner;   // released after m_pRunningSample
+    ComPtr<IMediaSample> m_pRunningSample;
+    ComPtr<IZNTUserCallback> m_pRunningCallback;
     // Auto-reset: set when a posted call ends, and only while a Call waits for it (m_bWaiting), so a
     // posted frame costs no kernel call beyond the post, this signal and the wait. What Call tests is
     // m_bIdle: a waiter woken by a signal meant for an earlier call that it gave up tests and waits on.
     CAMEvent m_evIdle{FALSE};
     // Lock order: the filter's m_csCallback -> m_cs -> the lifetime's lock. The window-class lock is
     // never taken while m_cs is held. m_cs guards m_pSample, m_pBufferOwner, m_pCallback, the five
-    // call arguments, m_hrResult, m_postedCall, m_bIdle, m_bWaiting, m_hwnd and m_prtLastSampleStart.
+    // call arguments, m_hrResult, m_postedCall, m_bIdle, m_bWaiting, m_hwnd, m_prtLastSampleStart, the
+    // copy and the running call's members.
     // It is never held while ReceiveProc runs, while Call waits, while m_evIdle is set (the woken
     // waiter takes m_cs next) or while a reference is given back.
     CCritSec m_cs;

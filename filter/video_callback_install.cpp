@@ -34,17 +34,23 @@ HRESULT CVideoCallbackFilter::SetUserCallback(IUnknown *pUnk)
         }
         m_pUserCallback = nullptr;
     };
-    dropCallback();
     if (pUnk == nullptr)
+    {
+        dropCallback();
         return S_OK;
+    }
+    // Made first, on this thread, which thereby receives every later call: a marshaller that cannot
+    // be made (no memory, no window) leaves the installed callback as it was.
+    ComPtr<CCallbackApc> apc;
+    apc.Attach(new (std::nothrow) CCallbackApc(g_hModule));   // created with one reference
+    RETURN_HR_IF(E_OUTOFMEMORY, !apc);
+    RETURN_IF_FAILED(apc->Created());
+    dropCallback();
     const HRESULT hr = pUnk->QueryInterface(IID_IZNTUserCallback, callback.PutVoid());
     dropCallback();
     RETURN_IF_FAILED(hr);
-    // Created on this thread, which thereby receives every later call.
-    auto *pApc = new (std::nothrow) CCallbackApc(g_hModule);
-    RETURN_HR_IF(E_OUTOFMEMORY, pApc == nullptr);
     m_pUserCallback = std::move(callback);
-    m_pApc.Attach(pApc);   // created with one reference
-    pApc->SetCallback(m_pUserCallback.Get(), &m_rtLastSampleStart);
+    m_pApc.Attach(apc.Detach());
+    m_pApc->SetCallback(m_pUserCallback.Get(), &m_rtLastSampleStart);
     return S_OK;
 }

@@ -1,6 +1,11 @@
 // How a frame reaches the callback: inline on the owner thread, posted from any other thread with a
 // bounded wait, and dropped at once while a call is outstanding.
 #include "tests/callback/apc_fixture.h"
+#include "harness/import_patch.h"
+#include "tests/support/case_name.h"
+
+#include <algorithm>
+#include <memory>
 
 #include <ostream>
 #include <string>
@@ -165,33 +170,109 @@ TEST_F(ApcDelivery, CallbackOutlastingTheWaitDropsThenFinishesWithItsOwnFrame) {
     owner.Invoke([&] { EXPECT_EQ(pApc->Release(), 0); });
 }
 
-TEST_F(ApcDelivery, OwnerThatDoesNotPumpDropsUntilItDispatches) {
+// An owner that does not pump: the frame waits its bound, then gives the upstream its buffer back
+// (it may have no other) and the queued call carries a copy, which the late call sees with the
+// frame's start; the copy is kept for the next such frame. Without memory for the copy the call is
+// cancelled: the callback is not called, and the marshaller is idle once the owner dispatches.
+struct LateCopyCase
+{
+    const char *name;
+    bool bNoMemory;
+};
+const LateCopyCase kLateCopies[] = {{"Copied", false}, {"NoMemoryForTheCopy", true}};
+void PrintTo(const LateCopyCase &row, std::ostream *os)
+{
+    *os << row.name;
+}
+
+// Makes this program's allocations of exactly cb bytes fail while it lives.
+class FailingAllocationsOf
+{
+public:
+    explicit FailingAllocationsOf(size_t cb)
+        : m_patch("msvcrt.dll", "malloc", reinterpret_cast<void *>(&Malloc))
+    {
+        s_cbFailing = cb;
+    }
+    ~FailingAllocationsOf() { s_cbFailing = 0; }
+    bool Applied() const { return m_patch.Applied(); }
+
+private:
+    static void *__cdecl Malloc(size_t cb) { return cb == s_cbFailing.load() ? nullptr : s_pfnMalloc(cb); }
+
+    static inline std::atomic<size_t> s_cbFailing{0};
+    static inline decltype(&malloc) s_pfnMalloc = reinterpret_cast<decltype(&malloc)>(
+        reinterpret_cast<void *>(GetProcAddress(GetModuleHandleA("msvcrt.dll"), "malloc")));
+    ImportPatch m_patch;
+};
+
+class QueuedPastItsWait : public ApcFixture, public testing::WithParamInterface<LateCopyCase>
+{
+};
+
+TEST_P(QueuedPastItsWait, GivesTheFrameBackAndQueuesACopy) {
+    const LateCopyCase &row = GetParam();
     auto callback = CTestCallback::Create(Answering(VDCALBK_ERR_DELIVERLASTFRAME));
-    Sample first(kSampleStart), meanwhile, next;
-    CCallbackApc *pApc = NewApc(callback.Get());
+    std::atomic<REFERENCE_TIME> rtLast{kEarlierStart};
+    CCallbackApc *pApc = NewApc(callback.Get(), &rtLast);
+    std::vector<LONG> lateData;
+    for (BYTE round = 0; round < 2; ++round)
+    {
+        SCOPED_TRACE(round == 0 ? "first timeout" : "second timeout");
+        Sample first(kSampleStart + round), meanwhile;
+        for (LONG i = 0; i < kSize; ++i)
+            first.Buffer()[i] = static_cast<BYTE>(i + round);
+        const std::vector<BYTE> picture = first.Bytes();
 
-    HRESULT hrFirst = S_OK, hrMeanwhile = S_OK;
-    WorkerThread([&] {
-        hrFirst = CallWith(pApc, first);
-        hrMeanwhile = CallWith(pApc, meanwhile);
-    }).Join();
-    EXPECT_EQ(hrFirst, VDCALBK_ERR_DROP);
-    EXPECT_EQ(hrMeanwhile, VDCALBK_ERR_DROP);
-    EXPECT_EQ(meanwhile.Touches(), 0);
-    EXPECT_EQ(callback->CallCount(), 0);
-    EXPECT_EQ(first.References(), 2) << "the queued call keeps its frame";
+        HRESULT hrFirst = S_OK, hrMeanwhile = S_OK;
+        {
+            std::unique_ptr<FailingAllocationsOf> noMemory;
+            if (row.bNoMemory)
+            {
+                noMemory = std::make_unique<FailingAllocationsOf>(kSize);
+                ASSERT_TRUE(noMemory->Applied());
+            }
+            WorkerThread([&] {
+                hrFirst = CallWith(pApc, first);
+                hrMeanwhile = CallWith(pApc, meanwhile);
+            }).Join();
+        }
+        EXPECT_EQ(hrFirst, VDCALBK_ERR_DROP);
+        EXPECT_EQ(hrMeanwhile, VDCALBK_ERR_DROP);
+        EXPECT_EQ(meanwhile.Touches(), 0);
+        EXPECT_EQ(first.References(), 1) << "the upstream's buffer is given back";
+        std::fill_n(first.Buffer(), kSize, BYTE{0xEE});   // the upstream fills it again
 
-    PumpMessages();
-    EXPECT_EQ(callback->CallCount(), 1);
-    EXPECT_EQ(callback->LastArgs(), ExpectedArgs(first));
-    EXPECT_EQ(first.References(), 1);
+        PumpMessages();
+        const int cExpected = row.bNoMemory ? 0 : round + 1;
+        ASSERT_EQ(callback->CallCount(), cExpected);
+        if (!row.bNoMemory)
+        {
+            const CallbackCall call = callback->Calls().back();
+            EXPECT_EQ(call.picture, picture);
+            EXPECT_NE(call.pData, ExpectedArgs(first)[0]);
+            EXPECT_EQ(rtLast.load(), kSampleStart + round);
+            lateData.push_back(call.pData);
+        }
+        else
+        {
+            EXPECT_EQ(rtLast.load(), kEarlierStart);
+        }
+    }
+    if (!row.bNoMemory)
+    {
+        EXPECT_EQ(lateData[0], lateData[1]) << "the copy's buffer is reused";
+    }
 
+    Sample next;
     HRESULT hrNext = S_OK;
     EXPECT_EQ(RunWhilePumping([&] { hrNext = CallWith(pApc, next); }), S_OK);
     EXPECT_EQ(hrNext, VDCALBK_ERR_DELIVERLASTFRAME);
-    EXPECT_EQ(callback->LastArgs(), ExpectedArgs(next));
+    EXPECT_EQ(callback->LastArgs(), ExpectedArgs(next)) << "a call in time gets the frame's own buffer";
     EXPECT_EQ(pApc->Release(), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(All, QueuedPastItsWait, testing::ValuesIn(kLateCopies), CaseName<LateCopyCase>);
 
 TEST_F(ApcDelivery, WithoutAWindowEveryCallDrops) {
     WNDCLASSA wc{};

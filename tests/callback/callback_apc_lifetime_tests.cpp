@@ -2,6 +2,7 @@
 // only; teardown while a call is queued or running; the start time closed for a destroyed filter;
 // a call whose message can never arrive given back.
 #include "tests/callback/apc_fixture.h"
+#include "harness/import_patch.h"
 #include "tests/support/case_name.h"
 
 #include <ostream>
@@ -45,6 +46,34 @@ CCallbackApc *NewApcOnEndedThread(CTestCallback *pCallback)
     EXPECT_FALSE(IsWindow(hwnd)) << "the system destroys a thread's windows when it ends";
     return pApc;
 }
+
+// Makes this program's posts of WM_APC_CALL fail while it lives, and counts them; other messages
+// are posted as usual.
+class FailingCallPosts
+{
+public:
+    FailingCallPosts() : m_patch("user32.dll", "PostMessageA", reinterpret_cast<void *>(&Post))
+    {
+        s_cPosts = 0;
+    }
+    bool Applied() const { return m_patch.Applied(); }
+    int Count() const { return s_cPosts.load(); }
+
+private:
+    static BOOL WINAPI Post(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lParam)
+    {
+        if (uMsg != WM_APC_CALL)
+            return s_pfnPost(hwnd, uMsg, wParam, lParam);
+        ++s_cPosts;
+        SetLastError(ERROR_NOT_ENOUGH_QUOTA);
+        return FALSE;
+    }
+
+    static inline std::atomic<int> s_cPosts{0};
+    static inline decltype(&PostMessageA) s_pfnPost = reinterpret_cast<decltype(&PostMessageA)>(
+        reinterpret_cast<void *>(GetProcAddress(GetModuleHandleA("user32.dll"), "PostMessageA")));
+    ImportPatch m_patch;
+};
 
 // Shuts the marshaller down from inside ReceiveProc, then answers hr.
 CTestCallback::Script ShutsDown(CCallbackApc *const &pApc, HRESULT hr)
@@ -174,7 +203,7 @@ TEST_P(ShutdownWhileQueued, CancelsTheCallAndGivesEverythingBack) {
     // The test thread owns the marshaller and does not pump: the call stays queued.
     CCallbackApc *pApc = NewApc(callback.Get(), &rtLast);
     ASSERT_EQ(CallFromAnotherThread(pApc, sample), VDCALBK_ERR_DROP);
-    ASSERT_EQ(sample.References(), 2);
+    ASSERT_EQ(sample.References(), 1) << "a copy is queued instead";
 
     if (GetParam().onOwner)
         pApc->Shutdown();
@@ -307,17 +336,25 @@ TEST_F(ApcTeardown, DetachStartTimeKeepsALateCallFromWriting) {
 }
 
 TEST_F(ApcTeardown, FailedPostIsGivenUpAtOnce) {
+    OwnerThread owner;   // alive throughout: only the failed post can end the call
     auto callback = CTestCallback::Create();
-    Sample first, second;
-    CCallbackApc *pApc = NewApcOnEndedThread(callback.Get());
-
-    EXPECT_EQ(CallWith(pApc, first), VDCALBK_ERR_DROP);
-    EXPECT_EQ(first.References(), 1) << "the frame of the failed post is given back";
-    EXPECT_EQ(CallWith(pApc, second), VDCALBK_ERR_DROP);
-    EXPECT_EQ(second.References(), 1) << "with the owner thread gone no frame is held";
-    EXPECT_EQ(callback->CallCount(), 0);
-    EXPECT_EQ(pApc->Release(), 0);
-    EXPECT_EQ(LiveMarshallersOnceSettled(), 0);
+    Sample first, second, third;
+    CCallbackApc *pApc = NewApcOn(owner, callback.Get());
+    {
+        FailingCallPosts failing;
+        ASSERT_TRUE(failing.Applied());
+        EXPECT_EQ(CallWith(pApc, first), VDCALBK_ERR_DROP);
+        EXPECT_EQ(first.References(), 1) << "the frame of the failed post is given back";
+        EXPECT_EQ(CallWith(pApc, second), VDCALBK_ERR_DROP);
+        EXPECT_EQ(failing.Count(), 2) << "the next frame is posted again, not dropped as outstanding";
+        EXPECT_EQ(second.References(), 1);
+    }
+    EXPECT_EQ(CallWith(pApc, third), VDCALBK_ERR_OK) << "once posts go through, calls are made again";
+    EXPECT_EQ(callback->CallCount(), 1);
+    EXPECT_EQ(callback->LastArgs(), ExpectedArgs(third));
+    // After the call's own reference, which goes once its message has been handled.
+    owner.Invoke([&] { EXPECT_EQ(pApc->Release(), 0); });
+    EXPECT_EQ(LiveMarshallers(), 0);
 }
 
 TEST_F(ApcTeardown, CallQueuedToAnOwnerThatEndedIsTakenBack) {
@@ -335,7 +372,7 @@ TEST_F(ApcTeardown, CallQueuedToAnOwnerThatEndedIsTakenBack) {
         });
         ASSERT_TRUE(evCreated.Wait(30000));
         EXPECT_EQ(CallWith(pApc, queued), VDCALBK_ERR_DROP);
-        EXPECT_EQ(queued.References(), 2);
+        EXPECT_EQ(queued.References(), 1) << "a copy is queued instead";
         evEnd.Set();
         owner.Join();
 
@@ -387,7 +424,8 @@ TEST_P(LostQueuedCall, EverythingIsGivenBackOnceTheOwnerThreadIsGone) {
     ASSERT_TRUE(evCreated.Wait(30000));
     EXPECT_EQ(pApc->Call(&queued, kWidth, kHeight, kBitCount, kSize, kTopDown, allocator.Get()),
               VDCALBK_ERR_DROP);
-    ASSERT_EQ(queued.References(), 2);
+    ASSERT_EQ(queued.References(), 1) << "a copy is queued instead";
+    ASSERT_EQ(allocator->References(), 1);
 
     if (GetParam().shutdownBeforeTheThreadEnds)
         pApc->Shutdown();
