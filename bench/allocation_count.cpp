@@ -7,7 +7,6 @@
 
 #include <atomic>
 #include <cstdlib>
-#include <cstring>
 #include <iterator>
 
 namespace
@@ -95,49 +94,12 @@ BSTR WINAPI CountedSysAllocStringLen(const OLECHAR *pch, UINT cch)
     return g_pSysAllocStringLen(pch, cch);
 }
 
-struct Redirect
-{
-    const char *name;
-    void *pReplacement;
-    void **ppOriginal;
-};
-
-template <class F>
-Redirect RedirectOf(const char *name, F replacement, F *pOriginal)
-{
-    return {name, reinterpret_cast<void *>(replacement), reinterpret_cast<void **>(pOriginal)};
-}
-
-// One import slot of the module, taken from the DLL that exported `name`. A name imported from two
-// DLLs is redirected only where it leads to the first one's entry (memory of one runtime is never
-// handed to another's).
-bool RedirectSlot(const ImportSlot &slot, const Redirect &redirect)
-{
-    if (std::strcmp(slot.pName, redirect.name) != 0)
-        return false;
-    void *pCurrent = *slot.ppSlot;
-    if (*redirect.ppOriginal != nullptr && *redirect.ppOriginal != pCurrent)
-        return false;
-    *redirect.ppOriginal = pCurrent;
-    return RetargetImport(slot.ppSlot, redirect.pReplacement);
-}
-
-int RedirectImports(HMODULE hModule, const Redirect *pRedirects, size_t cRedirects)
-{
-    int cRedirected = 0;
-    for (const ImportSlot &slot : NamedImports(hModule))
-    {
-        for (size_t i = 0; i < cRedirects; ++i)
-            cRedirected += RedirectSlot(slot, pRedirects[i]) ? 1 : 0;
-    }
-    return cRedirected;
-}
 }   // namespace
 
 bool CountAllocations()
 {
     static const bool s_bCounting = [] {
-        const Redirect redirects[] = {
+        const ImportRedirect redirects[] = {
             RedirectOf("malloc", &CountedMalloc, &g_pMalloc),
             RedirectOf("calloc", &CountedCalloc, &g_pCalloc),
             RedirectOf("realloc", &CountedRealloc, &g_pRealloc),

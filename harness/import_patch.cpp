@@ -43,6 +43,31 @@ bool RetargetImport(void **ppSlot, void *pTarget)
     return true;
 }
 
+namespace
+{
+bool RedirectSlot(const ImportSlot &slot, const ImportRedirect &redirect)
+{
+    if (std::strcmp(slot.pName, redirect.pName) != 0)
+        return false;
+    void *pCurrent = *slot.ppSlot;
+    if (*redirect.ppOriginal != nullptr && *redirect.ppOriginal != pCurrent)
+        return false;
+    *redirect.ppOriginal = pCurrent;
+    return RetargetImport(slot.ppSlot, redirect.pReplacement);
+}
+}   // namespace
+
+int RedirectImports(HMODULE hModule, const ImportRedirect *pRedirects, size_t cRedirects)
+{
+    int cRedirected = 0;
+    for (const ImportSlot &slot : NamedImports(hModule))
+    {
+        for (size_t i = 0; i < cRedirects; ++i)
+            cRedirected += RedirectSlot(slot, pRedirects[i]) ? 1 : 0;
+    }
+    return cRedirected;
+}
+
 ImportPatch::ImportPatch(const char *pDll, const char *pName, void *pReplacement)
 {
     for (const ImportSlot &slot : NamedImports(GetModuleHandleW(nullptr)))

@@ -24,6 +24,26 @@ std::vector<ImportSlot> NamedImports(HMODULE hModule);
 // could not be made writable.
 bool RetargetImport(void **ppSlot, void *pTarget);
 
+// One function to redirect in a module's imports, from whichever DLL it is taken: the replacement,
+// and where the function's own entry is kept (read from the first slot redirected, null before).
+struct ImportRedirect
+{
+    const char *pName;
+    void *pReplacement;
+    void **ppOriginal;
+};
+
+template <class F>
+ImportRedirect RedirectOf(const char *pName, F replacement, F *pOriginal)
+{
+    return {pName, reinterpret_cast<void *>(replacement), reinterpret_cast<void **>(pOriginal)};
+}
+
+// Retargets every slot of hModule's imports that a redirect names; how many slots changed. A name
+// imported from two DLLs is redirected only where it leads to the first one's entry (memory of one
+// runtime is never handed to another's).
+int RedirectImports(HMODULE hModule, const ImportRedirect *pRedirects, size_t cRedirects);
+
 // Replaces this program's import of pName from pDll (named without regard to case) while it lives.
 class ImportPatch
 {

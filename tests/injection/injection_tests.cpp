@@ -1,0 +1,614 @@
+// ZNTCalBk2.dll with its calls that can fail for want of memory or handles made to fail in turn: each
+// scenario runs once for every N it reaches, with its Nth counted call failing (or every call from
+// the Nth on), until a run reaches no Nth call. Each run checks that what succeeded was done and what
+// was not done gave an error, that the same objects work once the failures are gone, that everything
+// released lets the module unload, and that nothing ended in terminate.
+#include <gtest/gtest.h>
+#include <dshow.h>
+#include <ocidl.h>
+#include <oleauto.h>
+
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "baseclasses/comptr.h"
+#include "baseclasses/hresult.h"
+#include "baseclasses/unique_handle.h"
+#include "harness/loaded_module.h"
+#include "harness/push_source.h"
+#include "harness/recording_sink.h"
+#include "harness/test_graph.h"
+#include "harness/video_type.h"
+#include "include/zntguids.h"
+#include "tests/automation/palette_variant.h"
+#include "tests/injection/failing_calls.h"
+#include "tests/support/owner_thread.h"
+#include "tests/support/test_callback.h"
+#include "zntcallback.h"
+
+namespace
+{
+constexpr DWORD kWaitMs = 10000;
+// A run that still injects past this many calls has a scenario that never settles.
+constexpr LONG kMaxNth = 3000;
+
+// 8 bits with a palette of 16 entries in use and room for 256: the palette members apply there.
+const VideoShape kShape{.bitCount = 8, .clrUsed = 16, .trailingBytes = 240 * 4, .paletteSeed = 0};
+
+LoadedModule &Module()
+{
+    static LoadedModule s_module;
+    return s_module;
+}
+
+bool WaitUntil(const std::function<bool()> &done, DWORD dwTimeout = kWaitMs)
+{
+    const DWORD start = GetTickCount();
+    while (!done())
+    {
+        if (GetTickCount() - start >= dwTimeout)
+            return false;
+        Sleep(5);
+    }
+    return true;
+}
+
+std::string Hex(HRESULT hr)
+{
+    char text[16];
+    std::snprintf(text, sizeof(text), "0x%08lX", static_cast<unsigned long>(hr));
+    return text;
+}
+
+// One run of a scenario: its failures, the problems it found, and the armed stretches.
+class ScenarioRun
+{
+public:
+    void Check(bool ok, const std::string &what)
+    {
+        if (!ok)
+            m_problems.push_back(what);
+    }
+    const std::vector<std::string> &Problems() const { return m_problems; }
+
+    // fn with the failures armed.
+    template <class F>
+    auto Armed(F &&fn)
+    {
+        ArmedFailures armed;
+        return fn();
+    }
+
+private:
+    std::vector<std::string> m_problems;
+};
+
+ComPtr<IBaseFilter> NewFilter()
+{
+    ComPtr<IClassFactory> factory;
+    ComPtr<IBaseFilter> filter;
+    if (SUCCEEDED(Module().GetClassObject(CLSID_ZNTCallback, IID_IClassFactory, factory.PutVoid())))
+        factory->CreateInstance(nullptr, IID_IBaseFilter, filter.PutVoid());
+    if (filter)
+        SpareEnumPinsCalledByTheGraph(filter.Get());
+    return filter;
+}
+
+// Source -> filter -> sink in Wine's graph, and an owner thread for the callback.
+struct Rig
+{
+    explicit Rig(ComPtr<IBaseFilter> filterIn)
+        : filter(std::move(filterIn)), source(CreatePushSource(MakeVideoType(kShape))),
+          sink(CreateRecordingSink())
+    {
+        if (filter)
+            filter.As(&properties);
+    }
+    ~Rig() { graph.Release(); }
+
+    HRESULT Connect() { return graph.Chain({source.Get(), filter.Get(), sink.Get()}); }
+    HRESULT Install(IUnknown *pCallback)
+    {
+        HRESULT hr = E_UNEXPECTED;
+        owner.Invoke([&] { hr = properties->put_ReceiveProcObj(pCallback); });
+        return hr;
+    }
+    // Pushes count frames and waits until the source has handed each one on.
+    bool Push(int count)
+    {
+        source->PushFrames(count, VideoImageBytes(kShape));
+        return source->WaitUntilIdle(kWaitMs);
+    }
+
+    ComPtr<IBaseFilter> filter;
+    ComPtr<IZNTCallback> properties;
+    ComPtr<CPushSource> source;
+    ComPtr<CRecordingSink> sink;
+    TestGraph graph;
+    OwnerThread owner;
+};
+
+// Two frames pushed into a running rig reach the sink and, when one is given, the callback.
+void CheckFramesFlow(ScenarioRun &run, Rig &rig, CTestCallback *pCallback, const char *pWhen)
+{
+    const size_t cSamples = rig.sink->SampleCount();
+    const int cCalls = pCallback != nullptr ? pCallback->CallCount() : 0;
+    run.Check(rig.Push(2), std::string(pWhen) + ": the source did not get its frames out");
+    run.Check(rig.sink->WaitForSamples(cSamples + 2, kWaitMs),
+              std::string(pWhen) + ": frames did not reach the sink");
+    if (pCallback != nullptr)
+        run.Check(WaitUntil([&] { return pCallback->CallCount() >= cCalls + 2; }),
+                  std::string(pWhen) + ": frames did not reach the callback");
+}
+
+// The whole filter once the failures are gone: it connects, takes a callback and a palette, and
+// streams. A filter taken out of an earlier graph is the same object used again.
+void CheckFilterWorks(ScenarioRun &run, const ComPtr<IBaseFilter> &filter)
+{
+    Rig rig(filter);
+    run.Check(static_cast<bool>(rig.properties), "afterwards: no IZNTCallback");
+    if (!rig.properties)
+        return;
+    const HRESULT hrConnect = rig.Connect();
+    run.Check(hrConnect == S_OK, "afterwards: Connect " + Hex(hrConnect));
+    ComPtr<CTestCallback> callback = CTestCallback::Create();
+    const HRESULT hrInstall = rig.Install(callback.Get());
+    run.Check(hrInstall == S_OK, "afterwards: put_ReceiveProcObj " + Hex(hrInstall));
+    const std::vector<BYTE> palette = Concat(SourcePalette(16, 0), PalettePattern(240, 60));
+    PaletteVariant put(1024);
+    put.Write(palette);
+    const HRESULT hrPalette = rig.properties->put_OutputPalette(*put.Get());
+    run.Check(hrPalette == S_OK, "afterwards: put_OutputPalette " + Hex(hrPalette));
+    run.Check(hrPalette != S_OK || ConnectionPalette(rig.sink->InputPin()) == palette,
+              "afterwards: the palette did not reach the sink");
+    const HRESULT hrRun = rig.graph.Run();
+    run.Check(hrRun == S_OK, "afterwards: Run " + Hex(hrRun));
+    if (hrConnect == S_OK && hrRun == S_OK)
+        CheckFramesFlow(run, rig, hrInstall == S_OK ? callback.Get() : nullptr, "afterwards");
+    rig.graph.Stop();
+    rig.Install(nullptr);
+}
+
+// Scenarios: each makes what it needs without failures, arms them around the calls under test, and
+// checks each call's result against what it did.
+
+void Create(ScenarioRun &run)
+{
+    ComPtr<IBaseFilter> filter;
+    const HRESULT hr = run.Armed([&] {
+        ComPtr<IClassFactory> factory;
+        RETURN_IF_FAILED(Module().GetClassObject(CLSID_ZNTCallback, IID_IClassFactory, factory.PutVoid()));
+        return factory->CreateInstance(nullptr, IID_IBaseFilter, filter.PutVoid());
+    });
+    run.Check(SUCCEEDED(hr) == static_cast<bool>(filter),
+              "CreateInstance " + Hex(hr) + " does not match its object");
+    if (filter)
+        CheckFilterWorks(run, filter);
+}
+
+void Connect(ScenarioRun &run)
+{
+    ComPtr<IBaseFilter> filter = NewFilter();
+    {
+        Rig rig(filter);
+        const HRESULT hr = run.Armed([&] { return rig.Connect(); });
+        CMediaType mt;
+        run.Check(hr != S_OK || rig.sink->InputPin()->ConnectionMediaType(&mt) == S_OK,
+                  "Connect S_OK, the sink unconnected");
+    }
+    CheckFilterWorks(run, filter);
+}
+
+void Stream(ScenarioRun &run)
+{
+    ComPtr<IBaseFilter> filter = NewFilter();
+    {
+        Rig rig(filter);
+        ComPtr<CTestCallback> callback = CTestCallback::Create();
+        if (rig.Connect() != S_OK || rig.Install(callback.Get()) != S_OK)
+        {
+            run.Check(false, "the graph could not be set up");
+            return;
+        }
+        const HRESULT hrRun = run.Armed([&] {
+            const HRESULT hr = rig.graph.Run();
+            if (hr == S_OK)
+                rig.Push(3);
+            return hr;
+        });
+        if (hrRun != S_OK)
+        {
+            rig.graph.Stop();
+            const HRESULT hrAgain = rig.graph.Run();
+            run.Check(hrAgain == S_OK, "Run after a failed Run " + Hex(hrAgain));
+        }
+        CheckFramesFlow(run, rig, callback.Get(), "the same graph");
+        rig.graph.Stop();
+        rig.Install(nullptr);
+    }
+    CheckFilterWorks(run, filter);
+}
+
+void Install(ScenarioRun &run)
+{
+    ComPtr<IBaseFilter> filter = NewFilter();
+    {
+        Rig rig(filter);
+        ComPtr<CTestCallback> callback = CTestCallback::Create();
+        if (rig.Connect() != S_OK || rig.graph.Run() != S_OK)
+        {
+            run.Check(false, "the graph could not be set up");
+            return;
+        }
+        const HRESULT hrInstall = run.Armed([&] { return rig.Install(callback.Get()); });
+        if (hrInstall == S_OK)
+        {
+            CheckFramesFlow(run, rig, callback.Get(), "after an install that succeeded");
+        }
+        else
+        {
+            CheckFramesFlow(run, rig, nullptr, "after an install that failed");
+            run.Check(callback->CallCount() == 0,
+                      "put_ReceiveProcObj " + Hex(hrInstall) + ", the callback called");
+            const HRESULT hrAgain = rig.Install(callback.Get());
+            run.Check(hrAgain == S_OK, "put_ReceiveProcObj after a failed one " + Hex(hrAgain));
+            CheckFramesFlow(run, rig, callback.Get(), "after installing again");
+        }
+        const HRESULT hrRemove = run.Armed([&] { return rig.Install(nullptr); });
+        run.Check(hrRemove == S_OK, "put_ReceiveProcObj(NULL) " + Hex(hrRemove));
+        const int cCalls = callback->CallCount();
+        CheckFramesFlow(run, rig, nullptr, "after removing the callback");
+        run.Check(callback->CallCount() == cCalls, "the callback was called after its removal");
+        rig.graph.Stop();
+    }
+    CheckFilterWorks(run, filter);
+}
+
+// A palette put and what reached the sink: the new palette when it succeeded, the one before when
+// it failed.
+void PutPalette(ScenarioRun &run, Rig &rig, BYTE seed, const char *pWhen)
+{
+    const std::vector<BYTE> before = ConnectionPalette(rig.sink->InputPin());
+    const std::vector<BYTE> palette = Concat(SourcePalette(16, 0), PalettePattern(240, seed));
+    PaletteVariant put(1024);
+    put.Write(palette);
+    const HRESULT hr = run.Armed([&] { return rig.properties->put_OutputPalette(*put.Get()); });
+    const std::vector<BYTE> after = ConnectionPalette(rig.sink->InputPin());
+    if (hr == S_OK)
+        run.Check(after == palette, std::string(pWhen) + ": put_OutputPalette S_OK, the palette not applied");
+    else
+        run.Check(after == before,
+                  std::string(pWhen) + ": put_OutputPalette " + Hex(hr) + ", yet the sink's palette changed");
+}
+
+void Palette(ScenarioRun &run)
+{
+    ComPtr<IBaseFilter> filter = NewFilter();
+    {
+        Rig rig(filter);
+        if (rig.Connect() != S_OK)
+        {
+            run.Check(false, "the graph could not be set up");
+            return;
+        }
+        PaletteVariant input(1024, 0xCC);
+        const HRESULT hrInput = run.Armed([&] { return rig.properties->get_InputPalette(input.Get()); });
+        if (hrInput == S_OK)
+            run.Check(input.Read() == Concat(SourcePalette(16, 0), std::vector<BYTE>(240 * 4, 0)),
+                      "get_InputPalette S_OK without the input's palette");
+        PutPalette(run, rig, 30, "stopped");
+        const HRESULT hrRun = rig.graph.Run();
+        run.Check(hrRun == S_OK, "Run after the palette put " + Hex(hrRun));
+        CheckFramesFlow(run, rig, nullptr, "after a palette put while stopped");
+        PutPalette(run, rig, 90, "running");
+        CheckFramesFlow(run, rig, nullptr, "after a palette put while running");
+        rig.graph.Stop();
+    }
+    CheckFilterWorks(run, filter);
+}
+
+// An information member: its name, the call, and the value a success must give.
+struct Member
+{
+    const char *name;
+    std::function<HRESULT(IZNXCommon *, LONG *)> call;
+    LONG expected;
+};
+
+const Member kMembers[] = {
+    {"FilterState", [](IZNXCommon *p, LONG *pv) { return p->get_FilterState(pv); }, State_Stopped},
+    {"InWidth", [](IZNXCommon *p, LONG *pv) { return p->get_InWidth(0, pv); }, 32},
+    {"InHeight", [](IZNXCommon *p, LONG *pv) { return p->get_InHeight(0, pv); }, 16},
+    {"OutWidth", [](IZNXCommon *p, LONG *pv) { return p->get_OutWidth(0, pv); }, 32},
+    {"OutHeight", [](IZNXCommon *p, LONG *pv) { return p->get_OutHeight(0, pv); }, 16},
+    {"InBits", [](IZNXCommon *p, LONG *pv) { return p->get_InBits(0, pv); }, 8},
+    {"OutBits", [](IZNXCommon *p, LONG *pv) { return p->get_OutBits(0, pv); }, 8},
+    {"IsZANTInputPinConnected",
+     [](IZNXCommon *p, LONG *pv) {
+         VARIANT_BOOL b = VARIANT_TRUE;
+         const HRESULT hr = p->get_IsZANTInputPinConnected(0, &b);
+         *pv = b;
+         return hr;
+     },
+     VARIANT_FALSE},
+};
+
+struct NameMember
+{
+    const char *name;
+    std::function<HRESULT(IZNXCommon *, BSTR *)> call;
+    const wchar_t *pExpected;   // null: any string
+};
+
+const NameMember kNames[] = {
+    {"FilterName", [](IZNXCommon *p, BSTR *pName) { return p->get_FilterName(pName); },
+     L"ZANT Video Callback Filter (2.0)"},
+    {"InputPinName", [](IZNXCommon *p, BSTR *pName) { return p->get_InputPinName(0, pName); }, L"Input"},
+    {"OutputPinName", [](IZNXCommon *p, BSTR *pName) { return p->get_OutputPinName(0, pName); }, L"Output"},
+    {"InputPinStreamSubType",
+     [](IZNXCommon *p, BSTR *pName) { return p->get_InputPinStreamSubType(0, pName); }, nullptr},
+};
+
+// InWidth by name through the interface's own IDispatch.
+HRESULT InvokeInWidth(IZNXCommon *pCommon, LONG *pValue)
+{
+    LPOLESTR names[] = {const_cast<LPOLESTR>(L"InWidth")};
+    DISPID dispid = 0;
+    RETURN_IF_FAILED(pCommon->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &dispid));
+    VARIANT index{};
+    V_VT(&index) = VT_I4;
+    V_I4(&index) = 0;
+    DISPPARAMS params{&index, nullptr, 1, 0};
+    UniqueVariant result;
+    RETURN_IF_FAILED(pCommon->Invoke(dispid, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_PROPERTYGET, &params,
+                                     result.Put(), nullptr, nullptr));
+    RETURN_HR_IF(DISP_E_TYPEMISMATCH, V_VT(result.Get()) != VT_I4);
+    *pValue = V_I4(result.Get());
+    return S_OK;
+}
+
+ULONG CountPins(IEnumPins *pPins)
+{
+    ULONG count = 0;
+    for (ComPtr<IPin> pin; pPins->Next(1, pin.Put(), nullptr) == S_OK;)
+        ++count;
+    return count;
+}
+
+void Information(ScenarioRun &run)
+{
+    ComPtr<IBaseFilter> filter = NewFilter();
+    {
+        Rig rig(filter);
+        ComPtr<IZNXCommon> common;
+        if (rig.Connect() != S_OK || FAILED(filter.As(&common)))
+        {
+            run.Check(false, "the graph could not be set up");
+            return;
+        }
+        for (const Member &member : kMembers)
+        {
+            LONG value = -12345;
+            const HRESULT hr = run.Armed([&] { return member.call(common.Get(), &value); });
+            run.Check(hr != S_OK || value == member.expected,
+                      std::string(member.name) + " S_OK with " + std::to_string(value));
+        }
+        for (const NameMember &member : kNames)
+        {
+            UniqueBstr name;
+            const HRESULT hr = run.Armed([&] { return member.call(common.Get(), name.Put()); });
+            const bool bRight = name.Get() != nullptr &&
+                                (member.pExpected == nullptr || std::wstring(name.Get()) == member.pExpected);
+            run.Check(FAILED(hr) || bRight, std::string(member.name) + " " + Hex(hr) + " without its name");
+        }
+        LONG width = -12345;
+        const HRESULT hrInvoke = run.Armed([&] { return InvokeInWidth(common.Get(), &width); });
+        run.Check(hrInvoke != S_OK || width == 32, "Invoke InWidth S_OK with " + std::to_string(width));
+
+        ComPtr<IEnumPins> pins;
+        const HRESULT hrPins = run.Armed([&] { return filter->EnumPins(pins.Put()); });
+        run.Check(FAILED(hrPins) || (pins && CountPins(pins.Get()) == 2),
+                  "EnumPins " + Hex(hrPins) + " without two pins");
+        ComPtr<IPin> input;
+        const HRESULT hrFind = run.Armed([&] { return filter->FindPin(L"In", input.Put()); });
+        run.Check(FAILED(hrFind) || input, "FindPin S_OK without a pin");
+        ComPtr<IPin> output = FindPinOf(filter.Get(), PINDIR_OUTPUT, false);
+        ComPtr<IEnumMediaTypes> types;
+        const HRESULT hrTypes = run.Armed([&] { return output->EnumMediaTypes(types.Put()); });
+        run.Check(FAILED(hrTypes) || types, "EnumMediaTypes S_OK without an enumerator");
+        if (input)
+        {
+            CMediaType mt;
+            const HRESULT hrType = run.Armed([&] { return input->ConnectionMediaType(&mt); });
+            run.Check(FAILED(hrType) || mt == MakeVideoType(kShape),
+                      "ConnectionMediaType " + Hex(hrType) + " with another type");
+        }
+    }
+    CheckFilterWorks(run, filter);
+}
+
+// A window of the test's own in place of a property frame.
+class ParentWindow
+{
+public:
+    ParentWindow()
+        : m_hwnd(CreateWindowExA(0, "STATIC", "frame", WS_OVERLAPPEDWINDOW, 0, 0, 400, 300, nullptr, nullptr,
+                                 nullptr, nullptr))
+    {
+    }
+    ~ParentWindow()
+    {
+        if (m_hwnd != nullptr)
+            DestroyWindow(m_hwnd);
+    }
+    ParentWindow(const ParentWindow &) = delete;
+    ParentWindow &operator=(const ParentWindow &) = delete;
+    HWND Get() const { return m_hwnd; }
+
+private:
+    HWND m_hwnd;
+};
+
+// The page's steps as a frame takes them; each result must match what it made.
+void ShowPage(ScenarioRun &run, IPropertyPage *pPage, IUnknown *pObject, bool bArmed, const char *pWhen)
+{
+    const auto step = [&](auto &&fn) { return bArmed ? run.Armed(fn) : fn(); };
+    const std::string when(pWhen);
+    ParentWindow parent;
+    PROPPAGEINFO info{};
+    info.cb = sizeof(info);
+    const HRESULT hrInfo = step([&] { return pPage->GetPageInfo(&info); });
+    run.Check(FAILED(hrInfo) || info.pszTitle != nullptr, when + ": GetPageInfo S_OK without a title");
+    CoTaskMemFree(info.pszTitle);
+    CoTaskMemFree(info.pszDocString);
+    CoTaskMemFree(info.pszHelpFile);
+    const HRESULT hrObjects = step([&] { return pPage->SetObjects(1, &pObject); });
+    run.Check(SUCCEEDED(hrObjects) || bArmed, when + ": SetObjects " + Hex(hrObjects));
+    const RECT rc{0, 0, 300, 200};
+    const HRESULT hrActivate = step([&] { return pPage->Activate(parent.Get(), &rc, TRUE); });
+    const HWND hwndPage = FindWindowExA(parent.Get(), nullptr, "#32770", nullptr);
+    run.Check(FAILED(hrActivate) || hwndPage != nullptr, when + ": Activate S_OK without a page window");
+    run.Check(SUCCEEDED(hrActivate) || bArmed, when + ": Activate " + Hex(hrActivate));
+    step([&] { return pPage->Show(SW_SHOW); });
+    step([&] { return pPage->Deactivate(); });
+    step([&] { return pPage->SetObjects(0, nullptr); });
+}
+
+void About(ScenarioRun &run)
+{
+    ComPtr<IBaseFilter> filter = NewFilter();
+    ComPtr<IPropertyPage> page;
+    const HRESULT hr = run.Armed([&] {
+        ComPtr<IClassFactory> factory;
+        RETURN_IF_FAILED(Module().GetClassObject(CLSID_ZNTAboutPage, IID_IClassFactory, factory.PutVoid()));
+        return factory->CreateInstance(nullptr, IID_IPropertyPage, page.PutVoid());
+    });
+    run.Check(SUCCEEDED(hr) == static_cast<bool>(page),
+              "CreateInstance " + Hex(hr) + " does not match its object");
+    if (!page)
+        return;
+    ShowPage(run, page.Get(), filter.Get(), true, "armed");
+    ShowPage(run, page.Get(), filter.Get(), false, "afterwards");
+}
+
+// HKCR's key, and the default value of its subkey (empty when there is none).
+bool KeyExists(LPCWSTR pKey)
+{
+    HKEY hKey = nullptr;
+    if (RegOpenKeyExW(HKEY_CLASSES_ROOT, pKey, 0, KEY_READ, &hKey) != ERROR_SUCCESS)
+        return false;
+    RegCloseKey(hKey);
+    return true;
+}
+
+std::wstring ClassKey(REFCLSID clsid, LPCWSTR pSubKey = L"")
+{
+    WCHAR guid[40];
+    StringFromGUID2(clsid, guid, 40);
+    return std::wstring(L"CLSID\\") + guid + pSubKey;
+}
+
+bool ServerRegistered()
+{
+    return KeyExists(ClassKey(CLSID_ZNTCallback, L"\\InprocServer32").c_str()) &&
+           KeyExists(ClassKey(CLSID_ZNTAboutPage, L"\\InprocServer32").c_str());
+}
+
+bool NothingRegistered()
+{
+    return !KeyExists(ClassKey(CLSID_ZNTCallback).c_str()) &&
+           !KeyExists(ClassKey(CLSID_ZNTAboutPage).c_str());
+}
+
+void Register(ScenarioRun &run)
+{
+    const bool bWasRegistered = ServerRegistered();
+    // Classes of others that must outlive anything the module removes.
+    const std::wstring graphKey = ClassKey(CLSID_FilterGraph);
+    const HRESULT hrRegister = run.Armed([] { return Module().RegisterServer(); });
+    run.Check(FAILED(hrRegister) || ServerRegistered(), "DllRegisterServer S_OK, classes not registered");
+    const HRESULT hrUnregister = run.Armed([] { return Module().UnregisterServer(); });
+    run.Check(FAILED(hrUnregister) || NothingRegistered(), "DllUnregisterServer S_OK, classes left");
+    for (const std::string &refused : TakeRefusedDeletions())
+        run.Check(false, "deleted a key whose name was not built: " + refused);
+    run.Check(KeyExists(graphKey.c_str()), "another class's key is gone");
+
+    const HRESULT hrAgain = Module().RegisterServer();
+    run.Check(hrAgain == S_OK && ServerRegistered(), "afterwards: DllRegisterServer " + Hex(hrAgain));
+    if (!bWasRegistered)
+    {
+        const HRESULT hrRemove = Module().UnregisterServer();
+        run.Check(hrRemove == S_OK && NothingRegistered(),
+                  "afterwards: DllUnregisterServer " + Hex(hrRemove));
+    }
+    TakeMessageBoxes();
+}
+
+struct Scenario
+{
+    const char *name;
+    void (*run)(ScenarioRun &);
+};
+
+const Scenario kScenarios[] = {
+    {"Create", Create},   {"Connect", Connect},         {"Stream", Stream}, {"Install", Install},
+    {"Palette", Palette}, {"Information", Information}, {"About", About},   {"Register", Register},
+};
+
+struct Mode
+{
+    const char *name;
+    FailureMode mode;
+};
+
+const Mode kModes[] = {{"NthOnly", FailureMode::NthOnly}, {"FromNth", FailureMode::FromNth}};
+
+using Case = std::tuple<Scenario, Mode>;
+
+class FailingCalls : public testing::TestWithParam<Case>
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(Module().Loaded()) << "ZNTCalBk2.dll beside the test program";
+        ASSERT_TRUE(InstallFailingCalls(Module().Handle()));
+        ComPtr<IBaseFilter> filter = NewFilter();
+        ASSERT_TRUE(filter);
+    }
+};
+
+std::string CaseName(const testing::TestParamInfo<Case> &info)
+{
+    return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
+}
+}   // namespace
+
+TEST_P(FailingCalls, EachFailureGivesAnErrorAndLeavesTheModuleSound) {
+    const auto &[scenario, mode] = GetParam();
+    LONG nth = 1;
+    for (; nth <= kMaxNth; ++nth)
+    {
+        const std::string label = std::string(scenario.name) + " " + mode.name + " N=" + std::to_string(nth);
+        SetRunLabel(label);
+        PrepareFailures(mode.mode, nth);
+        ScenarioRun run;
+        scenario.run(run);
+        const LONG cInjected = InjectedFailures();
+        const std::string first = FirstFailedCall();
+        run.Check(WaitUntil([] { return Module().CanUnloadNow() == S_OK; }), "objects left in the module");
+        run.Check(CTestCallback::Live() == 0, "a callback object was kept");
+        for (const std::string &problem : run.Problems())
+            ADD_FAILURE() << label << " (first failed call " << (first.empty() ? "none" : first)
+                          << "): " << problem;
+        if (cInjected == 0)
+            break;
+    }
+    EXPECT_LE(nth, kMaxNth) << "failures were still injected at the last N";
+    std::printf("[          ] %s %s: %ld runs\n", scenario.name, mode.name, nth);
+}
+
+INSTANTIATE_TEST_SUITE_P(All, FailingCalls,
+                         testing::Combine(testing::ValuesIn(kScenarios), testing::ValuesIn(kModes)),
+                         CaseName);
