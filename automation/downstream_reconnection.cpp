@@ -3,7 +3,7 @@
 #include "baseclasses/comptr.h"
 #include "baseclasses/hresult.h"
 
-#include <new>
+#include <utility>
 
 namespace
 {
@@ -74,26 +74,14 @@ CConnectionTable::~CConnectionTable()
 
 HRESULT CConnectionTable::Reserve(size_t cRecords)
 {
-    try
-    {
-        m_records.reserve(cRecords);
-    }
-    catch (const std::exception &)
-    {
-        return E_OUTOFMEMORY;
-    }
-    return S_OK;
+    return m_records.Reserve(cRecords) ? S_OK : E_OUTOFMEMORY;
 }
 
 HRESULT CConnectionTable::Append(const CONNECTION_RECORD &record)
 {
-    try
-    {
-        if (record.pFromPin != nullptr)
-            m_recordedPins.insert(record.pFromPin);
-        m_records.push_back(record);
-    }
-    catch (const std::exception &)
+    CONNECTION_RECORD kept = record;
+    if ((record.pFromPin != nullptr && !m_recordedPins.Insert(record.pFromPin)) ||
+        !m_records.PushBack(std::move(kept)))
     {
         // The table takes the record's references either way.
         CONNECTION_RECORD lost = record;
@@ -137,7 +125,7 @@ HRESULT CConnectionTable::RecordOutput(IPin *pPin, IBaseFilter **ppToFilter)
     *ppToFilter = nullptr;
     PIN_DIRECTION direction = PINDIR_INPUT;
     if (FAILED(pPin->QueryDirection(&direction)) || direction != PINDIR_OUTPUT ||
-        m_recordedPins.count(pPin) != 0)
+        m_recordedPins.Contains(pPin))
         return S_FALSE;
     ComPtr<IPin> toPin;
     if (pPin->ConnectedTo(toPin.Put()) != S_OK || !toPin)
@@ -164,26 +152,20 @@ HRESULT CConnectionTable::Walk(IBaseFilter *pFilter)
 {
     // Depth first without recursion, so a long chain cannot exhaust the stack: one enumerator per
     // filter on the way down, the innermost answered first.
-    std::vector<ComPtr<IEnumPins>> path;
+    NoThrowVector<ComPtr<IEnumPins>> path;
     // A filter that cannot be walked (null, no enumerator) is skipped, as is its branch.
     const auto enter = [&path](IBaseFilter *pNext) {
         ComPtr<IEnumPins> pins;
         if (pNext == nullptr || FAILED(pNext->EnumPins(pins.Put())) || !pins)
             return;
-        try
-        {
-            path.push_back(std::move(pins));
-        }
-        catch (const std::exception &)
-        {
-        }
+        path.PushBack(std::move(pins));
     };
     enter(pFilter);
     // Past the bound the walk ends with the records made so far: what it did not reach stays
     // connected, untouched by the rebuild.
-    for (size_t cAnswers = 0; !path.empty() && cAnswers < kMaxWalkAnswers; ++cAnswers)
+    for (size_t cAnswers = 0; !path.Empty() && cAnswers < kMaxWalkAnswers; ++cAnswers)
     {
-        IEnumPins *pPins = path.back().Get();
+        IEnumPins *pPins = path.Back().Get();
         ComPtr<IPin> pin;
         ULONG cFetched = 0;
         const HRESULT hrNext = pPins->Next(1, pin.Put(), &cFetched);
@@ -194,7 +176,7 @@ HRESULT CConnectionTable::Walk(IBaseFilter *pFilter)
         }
         if (hrNext != S_OK)
         {
-            path.pop_back();
+            path.PopBack();
             continue;
         }
         if (!pin)

@@ -7,8 +7,8 @@
 #include <dshow.h>
 
 #include <cstddef>
-#include <unordered_set>
-#include <vector>
+
+#include "baseclasses/nothrow_containers.h"
 
 // One connection of the chain, with the references held on each of its pointers.
 struct CONNECTION_RECORD
@@ -41,7 +41,7 @@ public:
     // The chain below pOutPin; one record without a peer when the pin is unconnected.
     HRESULT Collect(IPin *pOutPin);
 
-    size_t Count() const { return m_records.size(); }
+    size_t Count() const { return m_records.Size(); }
     const CONNECTION_RECORD &operator[](size_t i) const { return m_records[i]; }
 
 private:
@@ -52,9 +52,9 @@ private:
     HRESULT RecordOutput(IPin *pPin, IBaseFilter **ppToFilter);
     HRESULT Append(const CONNECTION_RECORD &record);
 
-    std::vector<CONNECTION_RECORD> m_records;
+    NoThrowVector<CONNECTION_RECORD> m_records;
     // Output pins already recorded: a pin reached twice (a merge, or a cycle) is recorded once.
-    std::unordered_set<IPin *> m_recordedPins;
+    NoThrowPointerSet m_recordedPins;
 };
 
 // Records passed to CConnectionTable::Reserve before each reconnection.

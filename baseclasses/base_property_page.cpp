@@ -1,5 +1,6 @@
 #include "baseclasses/base_property_page.h"
 
+#include <atomic>
 #include <cstring>
 #include <utility>
 
@@ -21,8 +22,16 @@ INT_PTR CALLBACK MeasuringDialogProc(HWND, UINT, WPARAM, LPARAM)
 // Asks a page window, on its own thread, to deactivate the page that was released on another one.
 UINT DeactivateRequest()
 {
-    static const UINT s_uMsg = RegisterWindowMessageW(L"ZANT.PropertyPage.Deactivate");
-    return s_uMsg;
+    // Cached without a guarded static: the guard's runtime lock can fail for want of memory, and
+    // throws then. Every thread registers the same number.
+    static std::atomic<UINT> s_uMsg{0};
+    UINT uMsg = s_uMsg.load(std::memory_order_relaxed);
+    if (uMsg == 0)
+    {
+        uMsg = RegisterWindowMessageW(L"ZANT.PropertyPage.Deactivate");
+        s_uMsg.store(uMsg, std::memory_order_relaxed);
+    }
+    return uMsg;
 }
 
 HRESULT CopyToTaskMem(const WCHAR *pText, LPOLESTR *ppsz)

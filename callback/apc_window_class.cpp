@@ -10,10 +10,13 @@ namespace
 // Serialises class registration, window creation, window destruction and class unregistration
 // across marshallers on different threads: otherwise one marshaller could unregister the class
 // between another's GetClassInfoA and CreateWindowExA. A leaf: nothing else is taken while it is held.
+// Made when the module loads, not at first use: a guarded static's first use takes a runtime lock
+// that can fail for want of memory, and throws then.
+CCritSec g_csWindowClass;
+
 CCritSec &WindowClassLock()
 {
-    static CCritSec s_cs;
-    return s_cs;
+    return g_csWindowClass;
 }
 
 // The calling thread's last error as a failure, E_FAIL when the call left none.
