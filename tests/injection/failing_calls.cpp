@@ -178,13 +178,15 @@ int WINAPI AnsweredMessageBoxA(HWND, LPCSTR pText, LPCSTR, UINT)
 
 // A name that could not be built is empty or ends in a separator: deleting it would take its
 // parent's whole tree (every class, interface or library).
-bool NamesAParent(LPCWSTR pSubKey)
+bool NamesAParent(HKEY hKey, LPCWSTR pSubKey)
 {
     if (pSubKey == nullptr || pSubKey[0] == L'\0')
         return true;
     const size_t cch = wcslen(pSubKey);
     if (pSubKey[cch - 1] == L'\\')
         return true;
+    if (hKey != HKEY_CLASSES_ROOT)
+        return false;
     for (LPCWSTR pRoot : {L"CLSID", L"Interface", L"TypeLib"})
     {
         if (lstrcmpiW(pSubKey, pRoot) == 0)
@@ -205,12 +207,13 @@ LSTATUS RefuseDeletion(const char *pFunction, LPCWSTR pSubKey)
 
 LSTATUS WINAPI GuardedRegDeleteTreeW(HKEY hKey, LPCWSTR pSubKey)
 {
-    return NamesAParent(pSubKey) ? RefuseDeletion("RegDeleteTreeW", pSubKey)
-                                 : g_pRegDeleteTreeW(hKey, pSubKey);
+    return NamesAParent(hKey, pSubKey) ? RefuseDeletion("RegDeleteTreeW", pSubKey)
+                                       : g_pRegDeleteTreeW(hKey, pSubKey);
 }
 LSTATUS WINAPI GuardedRegDeleteKeyW(HKEY hKey, LPCWSTR pSubKey)
 {
-    return NamesAParent(pSubKey) ? RefuseDeletion("RegDeleteKeyW", pSubKey) : g_pRegDeleteKeyW(hKey, pSubKey);
+    return NamesAParent(hKey, pSubKey) ? RefuseDeletion("RegDeleteKeyW", pSubKey)
+                                       : g_pRegDeleteKeyW(hKey, pSubKey);
 }
 
 // std::terminate ends here: the process cannot go on, so say where it was and end it.

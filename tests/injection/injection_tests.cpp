@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,9 @@ namespace
 constexpr DWORD kWaitMs = 10000;
 // A run that still injects past this many calls has a scenario that never settles.
 constexpr LONG kMaxNth = 3000;
+// A fault usually shows at many N in a row, each costing the waits for frames that never come:
+// the case ends after this many runs with problems.
+constexpr int kMaxFailedRuns = 3;
 
 // 8 bits with a palette of 16 entries in use and room for 256: the palette members apply there.
 const VideoShape kShape{.bitCount = 8, .clrUsed = 16, .trailingBytes = 240 * 4, .paletteSeed = 0};
@@ -295,9 +299,11 @@ void Palette(ScenarioRun &run)
         }
         PaletteVariant input(1024, 0xCC);
         const HRESULT hrInput = run.Armed([&] { return rig.properties->get_InputPalette(input.Get()); });
-        if (hrInput == S_OK)
-            run.Check(input.Read() == Concat(SourcePalette(16, 0), std::vector<BYTE>(240 * 4, 0)),
-                      "get_InputPalette S_OK without the input's palette");
+        // The input's 16 entries in use; what lies behind them is not the input's.
+        std::vector<BYTE> entries = input.Read();
+        entries.resize(16 * sizeof(RGBQUAD));
+        run.Check(hrInput != S_OK || entries == SourcePalette(16, 0),
+                  "get_InputPalette S_OK without the input's palette");
         PutPalette(run, rig, 30, "stopped");
         const HRESULT hrRun = rig.graph.Run();
         run.Check(hrRun == S_OK, "Run after the palette put " + Hex(hrRun));
@@ -565,6 +571,15 @@ struct Mode
 
 const Mode kModes[] = {{"NthOnly", FailureMode::NthOnly}, {"FromNth", FailureMode::FromNth}};
 
+void PrintTo(const Scenario &scenario, std::ostream *pOut)
+{
+    *pOut << scenario.name;
+}
+void PrintTo(const Mode &mode, std::ostream *pOut)
+{
+    *pOut << mode.name;
+}
+
 using Case = std::tuple<Scenario, Mode>;
 
 class FailingCalls : public testing::TestWithParam<Case>
@@ -588,7 +603,8 @@ std::string CaseName(const testing::TestParamInfo<Case> &info)
 TEST_P(FailingCalls, EachFailureGivesAnErrorAndLeavesTheModuleSound) {
     const auto &[scenario, mode] = GetParam();
     LONG nth = 1;
-    for (; nth <= kMaxNth; ++nth)
+    int cFailedRuns = 0;
+    for (; nth <= kMaxNth && cFailedRuns < kMaxFailedRuns; ++nth)
     {
         const std::string label = std::string(scenario.name) + " " + mode.name + " N=" + std::to_string(nth);
         SetRunLabel(label);
@@ -602,10 +618,13 @@ TEST_P(FailingCalls, EachFailureGivesAnErrorAndLeavesTheModuleSound) {
         for (const std::string &problem : run.Problems())
             ADD_FAILURE() << label << " (first failed call " << (first.empty() ? "none" : first)
                           << "): " << problem;
+        cFailedRuns += run.Problems().empty() ? 0 : 1;
         if (cInjected == 0)
             break;
     }
     EXPECT_LE(nth, kMaxNth) << "failures were still injected at the last N";
+    if (cFailedRuns == kMaxFailedRuns)
+        std::printf("[          ] stopped after %d runs with problems\n", cFailedRuns);
     std::printf("[          ] %s %s: %ld runs\n", scenario.name, mode.name, nth);
 }
 
