@@ -25,7 +25,9 @@ std::atomic<const char *> g_pFirstFailed{nullptr};
 std::mutex g_recordLock;   // guards the records below
 std::vector<std::string> g_boxes;
 std::vector<std::string> g_refusedDeletions;
-std::string g_label;
+// Set by the test's thread between runs, read when the process is about to end: a fixed buffer, as
+// the heap may be what broke.
+char g_label[128] = "";
 
 // Calls made inside a spared call of this thread.
 thread_local int t_cSpared = 0;
@@ -216,24 +218,34 @@ LSTATUS WINAPI GuardedRegDeleteKeyW(HKEY hKey, LPCWSTR pSubKey)
                                        : g_pRegDeleteKeyW(hKey, pSubKey);
 }
 
-// std::terminate ends here: the process cannot go on, so say where it was and end it.
+// Where the process was when it came to an end it cannot report itself.
+void PrintWhere(const char *pWhat)
+{
+    const char *pFirst = g_pFirstFailed.load();
+    std::fprintf(stderr, "%s during %s; first failed call %s\n", pWhat, g_label,
+                 pFirst != nullptr ? pFirst : "none");
+    std::fflush(stderr);
+}
+
+// std::terminate ends here: the process cannot go on.
 [[noreturn]] void __cdecl ReportedAbort()
 {
-    std::string label;
-    {
-        std::lock_guard<std::mutex> lock(g_recordLock);
-        label = g_label;
-    }
-    const char *pFirst = g_pFirstFailed.load();
-    std::fprintf(stderr,
-                 "abort() in ZNTCalBk2.dll (terminate: a C++ exception left the module?) during %s; "
-                 "first failed call %s\n",
-                 label.c_str(), pFirst != nullptr ? pFirst : "none");
-    std::fflush(stderr);
+    PrintWhere("abort() in ZNTCalBk2.dll (terminate: a C++ exception left the module?)");
     TerminateProcess(GetCurrentProcess(), 4);
     for (;;)
         Sleep(INFINITE);
 }
+
+// A fault nobody handles (the stack overflow of a runaway recursion among them) says where it was
+// before the program's own report ends the process.
+LPTOP_LEVEL_EXCEPTION_FILTER g_pfnPreviousFilter;
+
+LONG WINAPI ReportWhereAndPassOn(EXCEPTION_POINTERS *pInfo)
+{
+    PrintWhere("unhandled fault");
+    return g_pfnPreviousFilter != nullptr ? g_pfnPreviousFilter(pInfo) : EXCEPTION_CONTINUE_SEARCH;
+}
+
 using EnumPinsFn = HRESULT(STDMETHODCALLTYPE *)(IBaseFilter *, IEnumPins **);
 EnumPinsFn g_pEnumPins;
 
@@ -299,6 +311,7 @@ bool InstallFailingCalls(HMODULE hModule)
             RedirectOf("RegDeleteKeyW", &GuardedRegDeleteKeyW, &g_pRegDeleteKeyW),
             RedirectOf("abort", &ReportedAbort, &g_pAbort),
         };
+        g_pfnPreviousFilter = SetUnhandledExceptionFilter(ReportWhereAndPassOn);
         return RedirectImports(hModule, redirects, std::size(redirects)) > 0;
     }();
     return s_bInstalled;
@@ -349,8 +362,7 @@ std::vector<std::string> TakeRefusedDeletions()
 
 void SetRunLabel(const std::string &label)
 {
-    std::lock_guard<std::mutex> lock(g_recordLock);
-    g_label = label;
+    lstrcpynA(g_label, label.c_str(), sizeof(g_label));
     if (getenv("ZNT_INJECTION_TRACE") != nullptr)
         std::fprintf(stderr, "%s\n", label.c_str());
 }

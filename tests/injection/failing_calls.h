@@ -50,5 +50,7 @@ std::string FirstFailedCall();
 std::vector<std::string> TakeMessageBoxes();
 std::vector<std::string> TakeRefusedDeletions();
 
-// Printed with the report when the module calls abort: which scenario and N were running.
+// Printed when the module calls abort or a fault ends the process: which scenario and N were
+// running. With ZNT_INJECTION_TRACE set, each label and each injected failure is printed as it
+// comes.
 void SetRunLabel(const std::string &label);
