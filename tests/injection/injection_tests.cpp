@@ -270,21 +270,27 @@ void Install(ScenarioRun &run)
     CheckFilterWorks(run, filter);
 }
 
-// A palette put and what reached the sink: the new palette when it succeeded, the one before when
-// it failed.
+// A palette put and what reached the sink: the new palette, or, when the change could not be made
+// (which the member answers with S_OK and a message), the one before.
 void PutPalette(ScenarioRun &run, Rig &rig, BYTE seed, const char *pWhen)
 {
     const std::vector<BYTE> before = ConnectionPalette(rig.sink->InputPin());
     const std::vector<BYTE> palette = Concat(SourcePalette(16, 0), PalettePattern(240, seed));
     PaletteVariant put(1024);
     put.Write(palette);
+    TakeMessageBoxes();
     const HRESULT hr = run.Armed([&] { return rig.properties->put_OutputPalette(*put.Get()); });
+    const std::vector<std::string> boxes = TakeMessageBoxes();
     const std::vector<BYTE> after = ConnectionPalette(rig.sink->InputPin());
-    if (hr == S_OK)
-        run.Check(after == palette, std::string(pWhen) + ": put_OutputPalette S_OK, the palette not applied");
-    else
+    const std::string when(pWhen);
+    if (FAILED(hr))
         run.Check(after == before,
-                  std::string(pWhen) + ": put_OutputPalette " + Hex(hr) + ", yet the sink's palette changed");
+                  when + ": put_OutputPalette " + Hex(hr) + ", yet the sink's palette changed");
+    else if (boxes.empty())
+        run.Check(after == palette, when + ": put_OutputPalette S_OK, the palette not applied, no message");
+    else
+        run.Check(after == before, when + ": the change failed (\"" + boxes[0] +
+                                       "\"), yet the sink's palette is not the one before");
 }
 
 void Palette(ScenarioRun &run)
