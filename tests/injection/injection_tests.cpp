@@ -25,6 +25,7 @@
 #include "include/zntguids.h"
 #include "tests/automation/palette_variant.h"
 #include "tests/injection/failing_calls.h"
+#include "tests/server/registry_dump.h"
 #include "tests/support/owner_thread.h"
 #include "tests/support/test_callback.h"
 #include "zntcallback.h"
@@ -505,56 +506,77 @@ void About(ScenarioRun &run)
     ShowPage(run, page.Get(), filter.Get(), false, "afterwards");
 }
 
-// HKCR's key, and the default value of its subkey (empty when there is none).
-bool KeyExists(LPCWSTR pKey)
+std::wstring ClassKey(REFCLSID clsid, const wchar_t *pSubKey = L"")
 {
-    HKEY hKey = nullptr;
-    if (RegOpenKeyExW(HKEY_CLASSES_ROOT, pKey, 0, KEY_READ, &hKey) != ERROR_SUCCESS)
-        return false;
-    RegCloseKey(hKey);
-    return true;
-}
-
-std::wstring ClassKey(REFCLSID clsid, LPCWSTR pSubKey = L"")
-{
-    WCHAR guid[40];
-    StringFromGUID2(clsid, guid, 40);
-    return std::wstring(L"CLSID\\") + guid + pSubKey;
+    return L"CLSID\\" + GuidString(clsid) + pSubKey;
 }
 
 bool ServerRegistered()
 {
-    return KeyExists(ClassKey(CLSID_ZNTCallback, L"\\InprocServer32").c_str()) &&
-           KeyExists(ClassKey(CLSID_ZNTAboutPage, L"\\InprocServer32").c_str());
+    return KeyExists(HKEY_CLASSES_ROOT, ClassKey(CLSID_ZNTCallback, L"\\InprocServer32")) &&
+           KeyExists(HKEY_CLASSES_ROOT, ClassKey(CLSID_ZNTAboutPage, L"\\InprocServer32"));
 }
 
 bool NothingRegistered()
 {
-    return !KeyExists(ClassKey(CLSID_ZNTCallback).c_str()) &&
-           !KeyExists(ClassKey(CLSID_ZNTAboutPage).c_str());
+    return !KeyExists(HKEY_CLASSES_ROOT, ClassKey(CLSID_ZNTCallback)) &&
+           !KeyExists(HKEY_CLASSES_ROOT, ClassKey(CLSID_ZNTAboutPage));
+}
+
+// What registration writes below besides its own keys: how many keys and values each root of the
+// classes holds (a value written into a root, or a root emptied, shows there), and the two
+// categories the filter is listed in, whole.
+std::vector<std::wstring> RegistrySnapshot()
+{
+    std::vector<std::wstring> lines;
+    for (const wchar_t *pRoot : {L"CLSID", L"Interface", L"TypeLib"})
+    {
+        HKEY hKey = nullptr;
+        DWORD cSubKeys = 0;
+        DWORD cValues = 0;
+        if (RegOpenKeyExW(HKEY_CLASSES_ROOT, pRoot, 0, KEY_READ, &hKey) == ERROR_SUCCESS)
+        {
+            RegQueryInfoKeyW(hKey, nullptr, nullptr, nullptr, &cSubKeys, nullptr, nullptr, &cValues, nullptr,
+                             nullptr, nullptr, nullptr);
+            RegCloseKey(hKey);
+        }
+        lines.push_back(std::wstring(pRoot) + L": " + std::to_wstring(cSubKeys) + L" keys, " +
+                        std::to_wstring(cValues) + L" values");
+    }
+    for (const CLSID *pCategory : {&CLSID_LegacyAmFilterCategory, &CLSID_ZANXVideoProcessorsCategory})
+    {
+        const std::vector<std::wstring> category = DumpKey(HKEY_CLASSES_ROOT, ClassKey(*pCategory));
+        lines.insert(lines.end(), category.begin(), category.end());
+    }
+    return lines;
+}
+
+// Registers the module, then leaves it registered or not as it was.
+HRESULT RegisterAndRestore(bool bRegistered)
+{
+    RETURN_IF_FAILED(Module().RegisterServer());
+    return bRegistered ? S_OK : Module().UnregisterServer();
 }
 
 void Register(ScenarioRun &run)
 {
     const bool bWasRegistered = ServerRegistered();
-    // Classes of others that must outlive anything the module removes.
-    const std::wstring graphKey = ClassKey(CLSID_FilterGraph);
+    // Once through without failures first: what the platform makes on first use (the category's
+    // own key) is then in the state to come back to.
+    run.Check(RegisterAndRestore(bWasRegistered) == S_OK, "the registration could not be set up");
+    const std::vector<std::wstring> before = RegistrySnapshot();
+
     const HRESULT hrRegister = run.Armed([] { return Module().RegisterServer(); });
     run.Check(FAILED(hrRegister) || ServerRegistered(), "DllRegisterServer S_OK, classes not registered");
     const HRESULT hrUnregister = run.Armed([] { return Module().UnregisterServer(); });
     run.Check(FAILED(hrUnregister) || NothingRegistered(), "DllUnregisterServer S_OK, classes left");
     for (const std::string &refused : TakeRefusedDeletions())
         run.Check(false, "deleted a key whose name was not built: " + refused);
-    run.Check(KeyExists(graphKey.c_str()), "another class's key is gone");
 
-    const HRESULT hrAgain = Module().RegisterServer();
-    run.Check(hrAgain == S_OK && ServerRegistered(), "afterwards: DllRegisterServer " + Hex(hrAgain));
-    if (!bWasRegistered)
-    {
-        const HRESULT hrRemove = Module().UnregisterServer();
-        run.Check(hrRemove == S_OK && NothingRegistered(),
-                  "afterwards: DllUnregisterServer " + Hex(hrRemove));
-    }
+    const HRESULT hrAgain = RegisterAndRestore(bWasRegistered);
+    run.Check(hrAgain == S_OK, "afterwards: registration " + Hex(hrAgain));
+    run.Check(ServerRegistered() == bWasRegistered, "afterwards: the classes not as they were");
+    run.Check(RegistrySnapshot() == before, "afterwards: keys or values of others changed, or left behind");
     TakeMessageBoxes();
 }
 
