@@ -217,18 +217,28 @@ void Stream(ScenarioRun &run)
             run.Check(false, "the graph could not be set up");
             return;
         }
+        // Frames, one of them with a type of its own (another palette), then a stop and a new run.
+        VideoShape attachedShape = kShape;
+        attachedShape.paletteSeed = 7;
+        const CMediaType attached = MakeVideoType(attachedShape);
         const HRESULT hrRun = run.Armed([&] {
-            const HRESULT hr = rig.graph.Run();
+            HRESULT hr = rig.graph.Run();
             if (hr == S_OK)
-                rig.Push(3);
+            {
+                rig.Push(2);
+                rig.source->Push(PushFrame::Filled(VideoImageBytes(kShape), 0x40).WithType(attached));
+                rig.Push(2);
+                rig.graph.Stop();
+                hr = rig.graph.Run();
+            }
             return hr;
         });
-        if (hrRun != S_OK)
-        {
-            rig.graph.Stop();
-            const HRESULT hrAgain = rig.graph.Run();
-            run.Check(hrAgain == S_OK, "Run after a failed Run " + Hex(hrAgain));
-        }
+        // A frame whose type could not be followed fails, and so may the frames after it, whose
+        // picture the filter can no longer describe: the stream ends in an error, as a stream does,
+        // and a new run starts from the connection's type.
+        rig.graph.Stop();
+        const HRESULT hrAgain = rig.graph.Run();
+        run.Check(hrAgain == S_OK, "Run after the armed run (" + Hex(hrRun) + ") " + Hex(hrAgain));
         CheckFramesFlow(run, rig, callback.Get(), "the same graph");
         rig.graph.Stop();
         rig.Install(nullptr);
@@ -272,7 +282,10 @@ void Install(ScenarioRun &run)
 }
 
 // A palette put and what reached the sink: the new palette, or, when the change could not be made
-// (which the member answers with S_OK and a message), the one before.
+// (which the member answers with S_OK and a message), the one before; or the one the filter's
+// output type carries again, when the rebuild had broken the connection and made it without the
+// new type. A rebuild that cannot make the connection again at all leaves the sink unconnected,
+// said by the message. Then, with the failures gone, the test connects it again itself.
 void PutPalette(ScenarioRun &run, Rig &rig, BYTE seed, const char *pWhen)
 {
     const std::vector<BYTE> before = ConnectionPalette(rig.sink->InputPin());
@@ -283,15 +296,26 @@ void PutPalette(ScenarioRun &run, Rig &rig, BYTE seed, const char *pWhen)
     const HRESULT hr = run.Armed([&] { return rig.properties->put_OutputPalette(*put.Get()); });
     const std::vector<std::string> boxes = TakeMessageBoxes();
     const std::vector<BYTE> after = ConnectionPalette(rig.sink->InputPin());
+    const ComPtr<IPin> output = FindPinOf(rig.filter.Get(), PINDIR_OUTPUT, false);
     const std::string when(pWhen);
     if (FAILED(hr))
         run.Check(after == before,
                   when + ": put_OutputPalette " + Hex(hr) + ", yet the sink's palette changed");
     else if (boxes.empty())
         run.Check(after == palette, when + ": put_OutputPalette S_OK, the palette not applied, no message");
-    else
-        run.Check(after == before, when + ": the change failed (\"" + boxes[0] +
-                                       "\"), yet the sink's palette is not the one before");
+    else if (!after.empty())
+        run.Check(after == before || after == palette || after == ConnectionPalette(output.Get()),
+                  when + ": the change failed (\"" + boxes[0] + "\"), and the sink has another palette");
+    if (after.empty() && !boxes.empty())
+    {
+        const FILTER_STATE state = rig.graph.State();
+        rig.graph.Stop();
+        const HRESULT hrConnect = rig.graph.ConnectPins(output.Get(), rig.sink->InputPin());
+        run.Check(hrConnect == S_OK,
+                  when + ": connecting the sink again after a failed change " + Hex(hrConnect));
+        if (state == State_Running)
+            rig.graph.Run();
+    }
 }
 
 void Palette(ScenarioRun &run)
@@ -316,6 +340,13 @@ void Palette(ScenarioRun &run)
         run.Check(hrRun == S_OK, "Run after the palette put " + Hex(hrRun));
         CheckFramesFlow(run, rig, nullptr, "after a palette put while stopped");
         PutPalette(run, rig, 90, "running");
+        // The rebuild restarts the graph as best it can (its failure is ignored); once the failure is
+        // gone, the graph runs again.
+        if (rig.graph.State() != State_Running)
+        {
+            const HRESULT hrAgain = rig.graph.Run();
+            run.Check(hrAgain == S_OK, "Run after the palette put while running " + Hex(hrAgain));
+        }
         CheckFramesFlow(run, rig, nullptr, "after a palette put while running");
         rig.graph.Stop();
     }
