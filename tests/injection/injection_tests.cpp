@@ -67,7 +67,7 @@ std::string Hex(HRESULT hr)
     return text;
 }
 
-// One run of a scenario: its failures, the problems it found, and the armed stretches.
+// One run of a scenario: the problems it found, and the stretches it runs with the failures armed.
 class ScenarioRun
 {
 public:
@@ -90,12 +90,19 @@ private:
     std::vector<std::string> m_problems;
 };
 
-ComPtr<IBaseFilter> NewFilter()
+// A new object of one of the module's classes, made through its class factory as COM makes one.
+HRESULT CreateObject(REFCLSID rclsid, REFIID riid, void **ppv)
 {
     ComPtr<IClassFactory> factory;
+    RETURN_IF_FAILED(Module().GetClassObject(rclsid, IID_IClassFactory, factory.PutVoid()));
+    return factory->CreateInstance(nullptr, riid, ppv);
+}
+
+// Made without failures.
+ComPtr<IBaseFilter> NewFilter()
+{
     ComPtr<IBaseFilter> filter;
-    if (SUCCEEDED(Module().GetClassObject(CLSID_ZNTCallback, IID_IClassFactory, factory.PutVoid())))
-        factory->CreateInstance(nullptr, IID_IBaseFilter, filter.PutVoid());
+    CreateObject(CLSID_ZNTCallback, IID_IBaseFilter, filter.PutVoid());
     if (filter)
         SpareEnumPinsCalledByTheGraph(filter.Get());
     return filter;
@@ -182,11 +189,8 @@ void CheckFilterWorks(ScenarioRun &run, const ComPtr<IBaseFilter> &filter)
 void Create(ScenarioRun &run)
 {
     ComPtr<IBaseFilter> filter;
-    const HRESULT hr = run.Armed([&] {
-        ComPtr<IClassFactory> factory;
-        RETURN_IF_FAILED(Module().GetClassObject(CLSID_ZNTCallback, IID_IClassFactory, factory.PutVoid()));
-        return factory->CreateInstance(nullptr, IID_IBaseFilter, filter.PutVoid());
-    });
+    const HRESULT hr =
+        run.Armed([&] { return CreateObject(CLSID_ZNTCallback, IID_IBaseFilter, filter.PutVoid()); });
     run.Check(SUCCEEDED(hr) == static_cast<bool>(filter),
               "CreateInstance " + Hex(hr) + " does not match its object");
     if (filter)
@@ -413,12 +417,18 @@ HRESULT InvokeInWidth(IZNXCommon *pCommon, LONG *pValue)
     return S_OK;
 }
 
-ULONG CountPins(IEnumPins *pPins)
+// The enumerator's answer once it stops giving pins: S_FALSE at its end, or its failure.
+HRESULT CountPins(IEnumPins *pPins, ULONG *pCount)
 {
-    ULONG count = 0;
-    for (ComPtr<IPin> pin; pPins->Next(1, pin.Put(), nullptr) == S_OK;)
-        ++count;
-    return count;
+    *pCount = 0;
+    for (;;)
+    {
+        ComPtr<IPin> pin;
+        const HRESULT hr = pPins->Next(1, pin.Put(), nullptr);
+        if (hr != S_OK)
+            return hr;
+        ++*pCount;
+    }
 }
 
 void Information(ScenarioRun &run)
@@ -452,9 +462,14 @@ void Information(ScenarioRun &run)
         run.Check(hrInvoke != S_OK || width == 32, "Invoke InWidth S_OK with " + std::to_string(width));
 
         ComPtr<IEnumPins> pins;
-        const HRESULT hrPins = run.Armed([&] { return filter->EnumPins(pins.Put()); });
-        run.Check(FAILED(hrPins) || (pins && CountPins(pins.Get()) == 2),
-                  "EnumPins " + Hex(hrPins) + " without two pins");
+        ULONG cPins = 0;
+        const HRESULT hrPins = run.Armed([&] {
+            RETURN_IF_FAILED(filter->EnumPins(pins.Put()));
+            RETURN_HR_IF(E_POINTER, !pins);
+            return CountPins(pins.Get(), &cPins);
+        });
+        run.Check(FAILED(hrPins) || cPins == 2,
+                  "EnumPins and Next " + Hex(hrPins) + " after " + std::to_string(cPins) + " pins");
         ComPtr<IPin> input;
         const HRESULT hrFind = run.Armed([&] { return filter->FindPin(L"In", input.Put()); });
         run.Check(FAILED(hrFind) || input, "FindPin S_OK without a pin");
@@ -524,11 +539,8 @@ void About(ScenarioRun &run)
 {
     ComPtr<IBaseFilter> filter = NewFilter();
     ComPtr<IPropertyPage> page;
-    const HRESULT hr = run.Armed([&] {
-        ComPtr<IClassFactory> factory;
-        RETURN_IF_FAILED(Module().GetClassObject(CLSID_ZNTAboutPage, IID_IClassFactory, factory.PutVoid()));
-        return factory->CreateInstance(nullptr, IID_IPropertyPage, page.PutVoid());
-    });
+    const HRESULT hr =
+        run.Armed([&] { return CreateObject(CLSID_ZNTAboutPage, IID_IPropertyPage, page.PutVoid()); });
     run.Check(SUCCEEDED(hr) == static_cast<bool>(page),
               "CreateInstance " + Hex(hr) + " does not match its object");
     if (!page)
