@@ -4,6 +4,9 @@
 
 #include <objbase.h>
 #include <oleauto.h>
+#ifdef _MSC_VER
+#include <intrin.h>
+#endif
 
 #include <atomic>
 #include <cstdio>
