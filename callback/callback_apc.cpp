@@ -24,7 +24,10 @@ CCallbackApc::CCallbackApc(HINSTANCE hInstance)
     : CBaseObject("CCallbackApc"), m_lifetime(*this),
       m_hInstance(hInstance != nullptr ? hInstance : ApcCodeModule())
 {
-    m_hrCreate = CreateApcWindow(m_hInstance, ApcWndProc, reinterpret_cast<LONG_PTR>(this), &m_hwnd);
+    // Without its event a posted call's end cannot be waited for: every call would be a drop.
+    m_hrCreate = m_evIdle
+                     ? CreateApcWindow(m_hInstance, ApcWndProc, reinterpret_cast<LONG_PTR>(this), &m_hwnd)
+                     : E_OUTOFMEMORY;
 }
 
 CCallbackApc::~CCallbackApc()

@@ -35,7 +35,7 @@ class CCallbackApc : public CBaseObject, private IApcLifetimeOwner
 public:
     explicit CCallbackApc(HINSTANCE hInstance);   // on the owner thread
     ~CCallbackApc() override;
-    // Whether the hidden window was made; without it no call can ever be made.
+    // Whether the hidden window and the event were made; without them no call can ever be made.
     HRESULT Created() const { return m_hrCreate; }
 
     void SetCallback(IZNTUserCallback *pCallback, std::atomic<REFERENCE_TIME> *prtLastSampleStart);
