@@ -222,12 +222,21 @@ LSTATUS WINAPI GuardedRegDeleteKeyW(HKEY hKey, LPCWSTR pSubKey)
 }
 
 // Where the process was when it came to an end it cannot report itself.
+// Written with what little stack a thread has left once it has overflowed: no runtime formatting.
 void PrintWhere(const char *pWhat)
 {
+    static char s_line[512];
     const char *pFirst = g_pFirstFailed.load();
-    std::fprintf(stderr, "%s during %s; first failed call %s\n", pWhat, g_label,
-                 pFirst != nullptr ? pFirst : "none");
-    std::fflush(stderr);
+    lstrcpynA(s_line, pWhat, sizeof(s_line));
+    for (const char *pPart : {" during ", static_cast<const char *>(g_label), "; first failed call ",
+                              pFirst != nullptr ? pFirst : "none", "\n"})
+    {
+        const int cch = lstrlenA(s_line);
+        lstrcpynA(s_line + cch, pPart, static_cast<int>(sizeof(s_line)) - cch);
+    }
+    DWORD cbWritten = 0;
+    WriteFile(GetStdHandle(STD_ERROR_HANDLE), s_line, static_cast<DWORD>(lstrlenA(s_line)), &cbWritten,
+              nullptr);
 }
 
 // std::terminate ends here: the process cannot go on.
@@ -245,6 +254,13 @@ LPTOP_LEVEL_EXCEPTION_FILTER g_pfnPreviousFilter;
 
 LONG WINAPI ReportWhereAndPassOn(EXCEPTION_POINTERS *pInfo)
 {
+    const DWORD code = pInfo->ExceptionRecord->ExceptionCode;
+    if (code == EXCEPTION_STACK_OVERFLOW)
+    {
+        // The program's own report needs more stack than is left: end here, as it would.
+        PrintWhere("stack overflow (a runaway recursion)");
+        TerminateProcess(GetCurrentProcess(), 3);
+    }
     PrintWhere("unhandled fault");
     return g_pfnPreviousFilter != nullptr ? g_pfnPreviousFilter(pInfo) : EXCEPTION_CONTINUE_SEARCH;
 }
