@@ -61,10 +61,11 @@ void CApcLifetime::LastReferenceGone()
     DropHold();
 }
 
-void CApcLifetime::WatchOwnerThread()
+bool CApcLifetime::WatchOwnerThread()
 {
     CAutoLock lock(&m_cs);
     StartWatchLocked();
+    return m_watch != Watch::None;
 }
 
 // Registered under m_cs, so the callback (which takes m_cs first) never finds the wait not yet stored.

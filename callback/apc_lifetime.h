@@ -59,9 +59,12 @@ public:
     LONG Release();
 
     bool OnOwnerThread() const { return GetCurrentThreadId() == m_dwOwnerThreadId; }
+    // Without the owner thread's handle its end cannot be watched.
+    bool CanWatchOwnerThread() const { return static_cast<bool>(m_hOwnerThread); }
     // From the first posted call on: a call queued to an owner thread that ends unpumped is lost with
-    // it, and the end of that thread gives it back (IApcLifetimeOwner::GiveUpLostCall).
-    void WatchOwnerThread();
+    // it, and the end of that thread gives it back (IApcLifetimeOwner::GiveUpLostCall). False when
+    // no watch could be made: a call posted then would be lost for good with its thread.
+    bool WatchOwnerThread();
     // WM_APC_CLOSE reached the owner's window; one not asked for is ignored.
     void CloseMessageArrived();
 

@@ -24,8 +24,9 @@ CCallbackApc::CCallbackApc(HINSTANCE hInstance)
     : CBaseObject("CCallbackApc"), m_lifetime(*this),
       m_hInstance(hInstance != nullptr ? hInstance : ApcCodeModule())
 {
-    // Without its event a posted call's end cannot be waited for: every call would be a drop.
-    m_hrCreate = m_evIdle
+    // Without its event a posted call's end cannot be waited for, without the owner thread's handle
+    // that thread's end cannot be seen: either way no call could be made.
+    m_hrCreate = m_evIdle && m_lifetime.CanWatchOwnerThread()
                      ? CreateApcWindow(m_hInstance, ApcWndProc, reinterpret_cast<LONG_PTR>(this), &m_hwnd)
                      : E_OUTOFMEMORY;
 }
@@ -157,7 +158,9 @@ HRESULT CCallbackApc::CallPosted(IMediaSample *pSample, LONG lWidth, LONG lHeigh
     {
         CAutoLock lock(&m_cs);
         hwnd = m_hwnd.Get();
-        bDrop = !m_bIdle || hwnd == nullptr;
+        // A call that no watch on the owner thread covers is not made: with no memory for the watch
+        // now, the frame is dropped rather than lost for good with its thread.
+        bDrop = !m_bIdle || hwnd == nullptr || !m_lifetime.WatchOwnerThread();
         if (!bDrop)
         {
             m_pSample = pSample;
@@ -174,7 +177,6 @@ HRESULT CCallbackApc::CallPosted(IMediaSample *pSample, LONG lWidth, LONG lHeigh
             // Before the post: the call may end before our wait begins.
             m_bWaiting = true;
             waiting = CApcReference(m_lifetime);
-            m_lifetime.WatchOwnerThread();
         }
     }
     if (bDrop)

@@ -64,7 +64,8 @@ decltype(&GlobalAlloc) g_pGlobalAlloc;
 decltype(&GlobalLock) g_pGlobalLock;
 decltype(&CreateSemaphoreA) g_pCreateSemaphoreA;
 decltype(&CreateEventA) g_pCreateEventA;
-decltype(&RegisterWaitForSingleObject) g_pRegisterWait;
+decltype(&OpenThread) g_pOpenThread;
+decltype(&CreateThreadpoolWait) g_pCreateThreadpoolWait;
 decltype(&RegisterClassA) g_pRegisterClassA;
 decltype(&CreateWindowExA) g_pCreateWindowExA;
 decltype(&CreateDialogParamW) g_pCreateDialogParamW;
@@ -132,15 +133,15 @@ HANDLE WINAPI FailingCreateEventA(LPSECURITY_ATTRIBUTES pAttributes, BOOL bManua
     return Fails("CreateEventA") ? NoMemory<HANDLE>(nullptr)
                                  : g_pCreateEventA(pAttributes, bManualReset, bInitialState, pName);
 }
-BOOL WINAPI FailingRegisterWait(PHANDLE phWait, HANDLE hObject, WAITORTIMERCALLBACK pfn, PVOID pContext,
-                                ULONG dwMilliseconds, ULONG dwFlags)
+HANDLE WINAPI FailingOpenThread(DWORD dwAccess, BOOL bInherit, DWORD dwThreadId)
 {
-    if (Fails("RegisterWaitForSingleObject"))
-    {
-        *phWait = nullptr;
-        return NoMemory(FALSE);
-    }
-    return g_pRegisterWait(phWait, hObject, pfn, pContext, dwMilliseconds, dwFlags);
+    return Fails("OpenThread") ? NoMemory<HANDLE>(nullptr) : g_pOpenThread(dwAccess, bInherit, dwThreadId);
+}
+PTP_WAIT WINAPI FailingCreateThreadpoolWait(PTP_WAIT_CALLBACK pfn, PVOID pContext,
+                                            PTP_CALLBACK_ENVIRON pEnvironment)
+{
+    return Fails("CreateThreadpoolWait") ? NoMemory<PTP_WAIT>(nullptr)
+                                         : g_pCreateThreadpoolWait(pfn, pContext, pEnvironment);
 }
 ATOM WINAPI FailingRegisterClassA(const WNDCLASSA *pClass)
 {
@@ -319,7 +320,8 @@ bool InstallFailingCalls(HMODULE hModule)
             RedirectOf("GlobalLock", &FailingGlobalLock, &g_pGlobalLock),
             RedirectOf("CreateSemaphoreA", &FailingCreateSemaphoreA, &g_pCreateSemaphoreA),
             RedirectOf("CreateEventA", &FailingCreateEventA, &g_pCreateEventA),
-            RedirectOf("RegisterWaitForSingleObject", &FailingRegisterWait, &g_pRegisterWait),
+            RedirectOf("OpenThread", &FailingOpenThread, &g_pOpenThread),
+            RedirectOf("CreateThreadpoolWait", &FailingCreateThreadpoolWait, &g_pCreateThreadpoolWait),
             RedirectOf("RegisterClassA", &FailingRegisterClassA, &g_pRegisterClassA),
             RedirectOf("CreateWindowExA", &FailingCreateWindowExA, &g_pCreateWindowExA),
             RedirectOf("CreateDialogParamW", &FailingCreateDialogParamW, &g_pCreateDialogParamW),
