@@ -14,10 +14,12 @@
 #include <string>
 #include <vector>
 
+#include "baseclasses/amevent.h"
 #include "baseclasses/comptr.h"
 #include "baseclasses/hresult.h"
 #include "baseclasses/unique_handle.h"
 #include "harness/loaded_module.h"
+#include "harness/message_pump.h"
 #include "harness/push_source.h"
 #include "harness/recording_sink.h"
 #include "harness/test_graph.h"
@@ -281,6 +283,63 @@ void Install(ScenarioRun &run)
         CheckFramesFlow(run, rig, nullptr, "after removing the callback");
         run.Check(callback->CallCount() == cCalls, "the callback was called after its removal");
         rig.graph.Stop();
+    }
+    CheckFilterWorks(run, filter);
+}
+
+DWORD WINAPI RunBody(void *pBody)
+{
+    (*static_cast<const std::function<void()> *>(pBody))();
+    return 0;
+}
+
+// An owner thread that ends inside ReceiveProc: what the call held comes back once its end is seen,
+// so the callback is released and the module unloads. A thread of the system's own, which nothing
+// of a runtime's thread wrapper expects to return.
+void OwnerEnds(ScenarioRun &run)
+{
+    ComPtr<IBaseFilter> filter = NewFilter();
+    {
+        Rig rig(filter);
+        CAMEvent evInside(TRUE), evInstalled(TRUE), evEnd(TRUE);
+        ComPtr<CTestCallback> callback =
+            CTestCallback::Create([&](int, BYTE *, const CallbackCall &) -> HRESULT {
+                evInside.Set();
+                ExitThread(0);
+            });
+        if (rig.Connect() != S_OK || rig.graph.Run() != S_OK)
+        {
+            run.Check(false, "the graph could not be set up");
+            return;
+        }
+        HRESULT hrInstall = E_UNEXPECTED;
+        const std::function<void()> ownerBody = [&] {
+            hrInstall = rig.properties->put_ReceiveProcObj(callback.Get());
+            evInstalled.Set();
+            PumpUntilSignalled(evEnd.Handle(), kWaitMs);
+        };
+        bool bEntered = false;
+        run.Armed([&] {
+            const UniqueKernelHandle thread(CreateThread(
+                nullptr, 0, RunBody, const_cast<std::function<void()> *>(&ownerBody), 0, nullptr));
+            if (!thread || !evInstalled.Wait(kWaitMs))
+                return;
+            // A frame whose call cannot be watched is dropped: the next one is posted again.
+            for (int i = 0; i < 4 && hrInstall == S_OK && !bEntered; ++i)
+            {
+                rig.Push(1);
+                bEntered = evInside.Wait(0);
+            }
+            evEnd.Set();
+            WaitForSingleObject(thread.Get(), kWaitMs);
+        });
+        // Only a failure keeps every call from being made (each frame then dropped at once).
+        run.Check(hrInstall != S_OK || bEntered || InjectedFailures() > 0,
+                  "put_ReceiveProcObj S_OK, the callback never called");
+        // Later frames are dropped, and the stream goes on.
+        run.Check(rig.Push(2), "after the owner thread ended: the stream stopped");
+        rig.graph.Stop();
+        rig.properties->put_ReceiveProcObj(nullptr);
     }
     CheckFilterWorks(run, filter);
 }
@@ -630,8 +689,9 @@ struct Scenario
 };
 
 const Scenario kScenarios[] = {
-    {"Create", Create},   {"Connect", Connect},         {"Stream", Stream}, {"Install", Install},
-    {"Palette", Palette}, {"Information", Information}, {"About", About},   {"Register", Register},
+    {"Create", Create},           {"Connect", Connect},     {"Stream", Stream},
+    {"Install", Install},         {"OwnerEnds", OwnerEnds}, {"Palette", Palette},
+    {"Information", Information}, {"About", About},         {"Register", Register},
 };
 
 struct Mode
