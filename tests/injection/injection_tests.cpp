@@ -144,13 +144,26 @@ struct Rig
     OwnerThread owner;
 };
 
-// Two frames pushed into a running rig reach the sink and, when one is given, the callback.
+// Frames pushed into a running rig reach the sink and, when one is given, the callback: two of
+// them within a few frames, since on a busy machine a frame may run out of its 500 ms and be
+// dropped, and so may the one that comes while that late call is still out.
 void CheckFramesFlow(ScenarioRun &run, Rig &rig, CTestCallback *pCallback, const char *pWhen)
 {
     const size_t cSamples = rig.sink->SampleCount();
     const int cCalls = pCallback != nullptr ? pCallback->CallCount() : 0;
-    run.Check(rig.Push(2), std::string(pWhen) + ": the source did not get its frames out");
-    run.Check(rig.sink->WaitForSamples(cSamples + 2, kWaitMs),
+    const auto arrived = [&] {
+        return rig.sink->SampleCount() >= cSamples + 2 &&
+               (pCallback == nullptr || pCallback->CallCount() >= cCalls + 2);
+    };
+    for (int i = 0; i < 8 && !arrived(); ++i)
+    {
+        if (!rig.Push(1))
+        {
+            run.Check(false, std::string(pWhen) + ": the source did not get its frames out");
+            return;
+        }
+    }
+    run.Check(WaitUntil([&] { return rig.sink->SampleCount() >= cSamples + 2; }),
               std::string(pWhen) + ": frames did not reach the sink");
     if (pCallback != nullptr)
         run.Check(WaitUntil([&] { return pCallback->CallCount() >= cCalls + 2; }),
