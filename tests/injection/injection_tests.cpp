@@ -265,27 +265,31 @@ void Stream(ScenarioRun &run)
     CheckFilterWorks(run, filter);
 }
 
+// A new callback over one installed before: an install that fails keeps the one before.
 void Install(ScenarioRun &run)
 {
     ComPtr<IBaseFilter> filter = NewFilter();
     {
         Rig rig(filter);
+        ComPtr<CTestCallback> before = CTestCallback::Create();
         ComPtr<CTestCallback> callback = CTestCallback::Create();
-        if (rig.Connect() != S_OK || rig.graph.Run() != S_OK)
+        if (rig.Connect() != S_OK || rig.graph.Run() != S_OK || rig.Install(before.Get()) != S_OK)
         {
             run.Check(false, "the graph could not be set up");
             return;
         }
         const HRESULT hrInstall = run.Armed([&] { return rig.Install(callback.Get()); });
+        const int cBefore = before->CallCount();
         if (hrInstall == S_OK)
         {
             CheckFramesFlow(run, rig, callback.Get(), "after an install that succeeded");
+            run.Check(before->CallCount() == cBefore, "the callback replaced was called");
         }
         else
         {
-            CheckFramesFlow(run, rig, nullptr, "after an install that failed");
+            CheckFramesFlow(run, rig, before.Get(), "after an install that failed");
             run.Check(callback->CallCount() == 0,
-                      "put_ReceiveProcObj " + Hex(hrInstall) + ", the callback called");
+                      "put_ReceiveProcObj " + Hex(hrInstall) + ", the new callback called");
             const HRESULT hrAgain = rig.Install(callback.Get());
             run.Check(hrAgain == S_OK, "put_ReceiveProcObj after a failed one " + Hex(hrAgain));
             CheckFramesFlow(run, rig, callback.Get(), "after installing again");
