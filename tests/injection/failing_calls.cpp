@@ -222,8 +222,8 @@ LSTATUS WINAPI GuardedRegDeleteKeyW(HKEY hKey, LPCWSTR pSubKey)
                                        : g_pRegDeleteKeyW(hKey, pSubKey);
 }
 
-// Where the process was when it came to an end it cannot report itself.
-// Written with what little stack a thread has left once it has overflowed: no runtime formatting.
+// Where the process was when it came to an end it cannot report itself. Written with what little
+// stack a thread has left once it has overflowed: no runtime formatting.
 void PrintWhere(const char *pWhat)
 {
     static char s_line[512];
