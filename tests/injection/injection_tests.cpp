@@ -550,9 +550,20 @@ void Information(ScenarioRun &run)
         const HRESULT hrFind = run.Armed([&] { return filter->FindPin(L"In", input.Put()); });
         run.Check(FAILED(hrFind) || input, "FindPin S_OK without a pin");
         ComPtr<IPin> output = FindPinOf(filter.Get(), PINDIR_OUTPUT, false);
+        // The output offers the upstream's one type.
         ComPtr<IEnumMediaTypes> types;
-        const HRESULT hrTypes = run.Armed([&] { return output->EnumMediaTypes(types.Put()); });
-        run.Check(FAILED(hrTypes) || types, "EnumMediaTypes S_OK without an enumerator");
+        MediaTypePtr offered;
+        const HRESULT hrTypes = run.Armed([&] {
+            RETURN_IF_FAILED(output->EnumMediaTypes(types.Put()));
+            RETURN_HR_IF(E_POINTER, !types);
+            AM_MEDIA_TYPE *pmt = nullptr;
+            const HRESULT hr = types->Next(1, &pmt, nullptr);
+            offered.reset(pmt);
+            return hr;
+        });
+        run.Check(FAILED(hrTypes) ||
+                      (hrTypes == S_OK && offered && CMediaType(*offered) == MakeVideoType(kShape)),
+                  "EnumMediaTypes and Next " + Hex(hrTypes) + " without the upstream's type");
         if (input)
         {
             CMediaType mt;
