@@ -27,7 +27,8 @@ public:
         T *pItems = new (std::nothrow) T[cItems];
         if (pItems == nullptr)
             return false;
-        for (size_t i = 0; i < m_cItems; ++i)
+        // Never more than cItems, which the capacity test above ensures: said again for the compiler.
+        for (size_t i = 0; i < m_cItems && i < cItems; ++i)
             pItems[i] = std::move(m_pItems[i]);
         delete[] m_pItems;
         m_pItems = pItems;
