@@ -58,6 +58,62 @@ extern "C" EXCEPTION_DISPOSITION __cdecl ZntStoreWordHandler(EXCEPTION_RECORD *p
     return ExceptionContinueExecution;
 }
 
+#elif defined(__GNUC__) && defined(__x86_64__) && !defined(_MSC_VER)
+
+// x64 structured exception handling is table-based: no record on the stack, but unwind data naming
+// a handler for the routine's code range. The routines are leaves that touch neither the stack nor
+// a callee-saved register, so on a fault the handler only resumes the routine at its fault label,
+// which returns E_FAIL from the same stack pointer.
+extern "C"
+{
+    HRESULT ZntStoreDwordGuarded(void *pTarget, std::uint32_t value);
+    HRESULT ZntStoreQwordGuarded(void *pTarget, std::uint64_t value);
+    void ZntStoreGuardedFaulted();
+    EXCEPTION_DISPOSITION ZntStoreGuardedHandler(EXCEPTION_RECORD *pRecord, void *pEstablisherFrame,
+                                                 CONTEXT *pContext, void *pDispatcherContext);
+}
+
+asm(R"(
+    .text
+    .p2align 4
+    .globl ZntStoreDwordGuarded
+    .def ZntStoreDwordGuarded; .scl 2; .type 32; .endef
+    .seh_proc ZntStoreDwordGuarded
+ZntStoreDwordGuarded:
+    .seh_handler ZntStoreGuardedHandler, @except
+    .seh_endprologue
+    movl %edx, (%rcx)
+    xorl %eax, %eax
+    ret
+    .seh_endproc
+
+    .p2align 4
+    .globl ZntStoreQwordGuarded
+    .def ZntStoreQwordGuarded; .scl 2; .type 32; .endef
+    .seh_proc ZntStoreQwordGuarded
+ZntStoreQwordGuarded:
+    .seh_handler ZntStoreGuardedHandler, @except
+    .seh_endprologue
+    movq %rdx, (%rcx)
+    xorl %eax, %eax
+    ret
+    .globl ZntStoreGuardedFaulted
+ZntStoreGuardedFaulted:
+    movl $0x80004005, %eax
+    ret
+    .seh_endproc
+)");
+
+extern "C" EXCEPTION_DISPOSITION ZntStoreGuardedHandler(EXCEPTION_RECORD *pRecord, void *, CONTEXT *pContext,
+                                                        void *)
+{
+    if (pRecord->ExceptionFlags & (EXCEPTION_UNWINDING | EXCEPTION_EXIT_UNWIND))
+        return ExceptionContinueSearch;
+    // Rsp is still the one the routine was entered with: its return address is on top.
+    pContext->Rip = reinterpret_cast<DWORD64>(&ZntStoreGuardedFaulted);
+    return ExceptionContinueExecution;
+}
+
 #endif
 
 namespace
@@ -89,9 +145,29 @@ HRESULT Store(T *pTarget, T value)
     return ZntStoreWordGuarded(pTarget, word);
 }
 
+#elif defined(__GNUC__) && defined(__x86_64__)
+
+template <class T>
+HRESULT Store(T *pTarget, T value)
+{
+    static_assert(sizeof(T) == sizeof(std::uint32_t) || sizeof(T) == sizeof(std::uint64_t), "a word on x64");
+    if constexpr (sizeof(T) == sizeof(std::uint32_t))
+    {
+        std::uint32_t word;
+        std::memcpy(&word, &value, sizeof word);
+        return ZntStoreDwordGuarded(pTarget, word);
+    }
+    else
+    {
+        std::uint64_t word;
+        std::memcpy(&word, &value, sizeof word);
+        return ZntStoreQwordGuarded(pTarget, word);
+    }
+}
+
 #else
 
-// Other targets (the product is a 32-bit module) have no guard here and store plainly.
+// Other targets have no guard here and store plainly.
 template <class T>
 HRESULT Store(T *pTarget, T value)
 {

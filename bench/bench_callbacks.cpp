@@ -39,9 +39,9 @@ CBenchUserCallback::CBenchUserCallback(HRESULT hrVerdict, TouchMode touch)
 {
 }
 
-STDMETHODIMP CBenchUserCallback::ReceiveProc(LONG pData, LONG, LONG, LONG, LONG lSize, LONG bTopDown)
+STDMETHODIMP CBenchUserCallback::ReceiveProc(LONG_PTR pData, LONG, LONG, LONG, LONG lSize, LONG bTopDown)
 {
-    const auto *pixels = reinterpret_cast<const BYTE *>(static_cast<uintptr_t>(static_cast<uint32_t>(pData)));
+    const auto *pixels = reinterpret_cast<const BYTE *>(pData);
     m_dwChecksum.fetch_add(TouchFrame(pixels, lSize > 0 ? static_cast<size_t>(lSize) : 0, m_touch),
                            std::memory_order_relaxed);
     m_dwThreadId = GetCurrentThreadId();
@@ -76,11 +76,11 @@ std::vector<LONGLONG> CTimedUserCallback::Delays() const
 }
 
 // The entry tick first, then the same work as the untimed callback, then the client's own.
-STDMETHODIMP CTimedUserCallback::ReceiveProc(LONG pData, LONG lWidth, LONG lHeight, LONG lBitCount,
+STDMETHODIMP CTimedUserCallback::ReceiveProc(LONG_PTR pData, LONG lWidth, LONG lHeight, LONG lBitCount,
                                              LONG lSize, LONG bTopDown)
 {
     const LONGLONG llEntry = TimerTicks();
-    const auto *pixels = reinterpret_cast<const BYTE *>(static_cast<uintptr_t>(static_cast<uint32_t>(pData)));
+    const auto *pixels = reinterpret_cast<const BYTE *>(pData);
     const size_t iDelay = m_cDelays.load(std::memory_order_relaxed);
     const LONGLONG llStamp =
         iDelay < m_delays.size() ? StampOf(pixels, lSize > 0 ? static_cast<size_t>(lSize) : 0) : 0;

@@ -31,7 +31,7 @@ public:
     CBenchUserCallback(HRESULT hrVerdict, TouchMode touch);
 
     // IZNTUserCallback
-    STDMETHODIMP ReceiveProc(LONG pData, LONG lWidth, LONG lHeight, LONG lBitCount, LONG lSize,
+    STDMETHODIMP ReceiveProc(LONG_PTR pData, LONG lWidth, LONG lHeight, LONG lBitCount, LONG lSize,
                              LONG bTopDown) override;
 
     LONG Calls() const { return m_cCalls.load(); }
@@ -55,7 +55,7 @@ public:
     CTimedUserCallback(HRESULT hrVerdict, TouchMode touch);
 
     // IZNTUserCallback
-    STDMETHODIMP ReceiveProc(LONG pData, LONG lWidth, LONG lHeight, LONG lBitCount, LONG lSize,
+    STDMETHODIMP ReceiveProc(LONG_PTR pData, LONG lWidth, LONG lHeight, LONG lBitCount, LONG lSize,
                              LONG bTopDown) override;
 
     // Set before the stream: each call also spins this many QueryPerformanceCounter ticks, as a

@@ -398,8 +398,8 @@ HRESULT CCallbackApc::Deliver(IZNTUserCallback *pCallback, BYTE *pData, const RE
         if (m_prtLastSampleStart != nullptr)
             m_prtLastSampleStart->store(*prtStart);
     }
-    return pCallback->ReceiveProc(static_cast<LONG>(reinterpret_cast<LONG_PTR>(pData)), lWidth, lHeight,
-                                  lBitCount, lSize, bTopDown);
+    return pCallback->ReceiveProc(reinterpret_cast<LONG_PTR>(pData), lWidth, lHeight, lBitCount, lSize,
+                                  bTopDown);
 }
 
 LRESULT CALLBACK CCallbackApc::ApcWndProc(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lParam)

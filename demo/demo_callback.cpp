@@ -9,7 +9,7 @@ void CDemoCallback::Expect(LONG lWidth, LONG lHeight, LONG lBitCount)
     m_lBitCount = lBitCount;
 }
 
-STDMETHODIMP CDemoCallback::ReceiveProc(LONG pData, LONG lWidth, LONG lHeight, LONG lBitCount, LONG lSize,
+STDMETHODIMP CDemoCallback::ReceiveProc(LONG_PTR pData, LONG lWidth, LONG lHeight, LONG lBitCount, LONG lSize,
                                         LONG bTopDown)
 {
     const LONG frame = m_cOffered++;
@@ -34,7 +34,7 @@ STDMETHODIMP CDemoCallback::ReceiveProc(LONG pData, LONG lWidth, LONG lHeight, L
     {
         // A band an eighth of the picture high, moving down by a few rows each frame, in picture
         // rows counted from the top whatever the buffer's row order.
-        auto *pixels = reinterpret_cast<BYTE *>(static_cast<uintptr_t>(static_cast<uint32_t>(pData)));
+        auto *pixels = reinterpret_cast<BYTE *>(pData);
         const LONG band = lHeight / 8 > 0 ? lHeight / 8 : 1;
         const LONG top = (frame * 4) % lHeight;
         for (LONG y = top; y < top + band && y < lHeight; ++y)

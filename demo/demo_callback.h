@@ -13,7 +13,7 @@ public:
     CDemoCallback() = default;
 
     // IZNTUserCallback
-    STDMETHODIMP ReceiveProc(LONG pData, LONG lWidth, LONG lHeight, LONG lBitCount, LONG lSize,
+    STDMETHODIMP ReceiveProc(LONG_PTR pData, LONG lWidth, LONG lHeight, LONG lBitCount, LONG lSize,
                              LONG bTopDown) override;
 
     // The shape every frame should have: the input connection's (height without its sign).

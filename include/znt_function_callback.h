@@ -88,16 +88,11 @@ public:
     }
 
     // IZNTUserCallback
-    STDMETHODIMP ReceiveProc(LONG pData, LONG lWidth, LONG lHeight, LONG lBitCount, LONG lSize,
+    STDMETHODIMP ReceiveProc(LONG_PTR pData, LONG lWidth, LONG lHeight, LONG lBitCount, LONG lSize,
                              LONG bTopDown) override
     {
-        // The type library carries the address as a 32-bit long: the module is 32-bit only.
-        const ZNTFrame frame{reinterpret_cast<BYTE *>(static_cast<std::uintptr_t>(static_cast<ULONG>(pData))),
-                             lWidth,
-                             lHeight,
-                             lBitCount,
-                             lSize,
-                             bTopDown != 0};
+        const ZNTFrame frame{
+            reinterpret_cast<BYTE *>(pData), lWidth, lHeight, lBitCount, lSize, bTopDown != 0};
         try
         {
             return static_cast<HRESULT>(m_fn(frame));

@@ -16,6 +16,7 @@
 #include "baseclasses/message_box.h"
 #include "include/zntguids.h"
 #include "baseclasses/module.h"
+#include "server/other_bitness.h"
 
 namespace
 {
@@ -215,7 +216,9 @@ STDAPI DllUnregisterServer()
     // As in registration, only the server and filter steps decide the result.
     if (SUCCEEDED(hr))
         UnregisterProcessorCategory();
+    const COtherBitnessInterfaces otherBitness = COtherBitnessInterfaces::Take();
     UnregisterMarshalledInterfaces();
-    UnRegisterTypeLib(LIBID_ZNTCallbackLib, 1, 0, 0, SYS_WIN32);
+    UnRegisterTypeLib(LIBID_ZNTCallbackLib, 1, 0, 0, kOwnSysKind);
+    otherBitness.RestoreMissing();
     return hr;
 }

@@ -51,7 +51,7 @@ static ULONG STDMETHODCALLTYPE Counter_Release(IZNTUserCallback *This)
 
 /* pData is the frame buffer's address (lSize bytes, rows in the order bTopDown gives); the pixels
  * may be changed in place. The result is the verdict. */
-static HRESULT STDMETHODCALLTYPE Counter_ReceiveProc(IZNTUserCallback *This, LONG pData, LONG lWidth,
+static HRESULT STDMETHODCALLTYPE Counter_ReceiveProc(IZNTUserCallback *This, LONG_PTR pData, LONG lWidth,
                                                      LONG lHeight, LONG lBitCount, LONG lSize, LONG bTopDown)
 {
     FrameCounter *counter = (FrameCounter *)This;

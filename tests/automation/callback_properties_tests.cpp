@@ -25,7 +25,7 @@ public:
         }
         return CComObject<IZNTUserCallback>::QueryInterface(riid, ppv);
     }
-    STDMETHODIMP ReceiveProc(long, long, long, long, long, long) override { return VDCALBK_ERR_OK; }
+    STDMETHODIMP ReceiveProc(LONG_PTR, long, long, long, long, long) override { return VDCALBK_ERR_OK; }
 
     HRESULT m_hrNested = E_PENDING;
 

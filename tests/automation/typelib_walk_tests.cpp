@@ -27,6 +27,8 @@ std::wstring TypeText(const TYPEDESC &desc, ITypeInfo *pInfo)
         return TypeText(*desc.lptdesc, pInfo) + L"*";
     case VT_I4:
         return L"long";
+    case VT_I8:
+        return L"hyper";
     case VT_I1:
         return L"signed char";
     case VT_R8:
@@ -174,7 +176,7 @@ TEST(TypeLibrary, LibraryAttributes) {
     EXPECT_EQ(pAttr->wMajorVerNum, 1);
     EXPECT_EQ(pAttr->wMinorVerNum, 0);
     EXPECT_EQ(pAttr->lcid, 0u);
-    EXPECT_EQ(pAttr->syskind, SYS_WIN32);
+    EXPECT_EQ(pAttr->syskind, sizeof(void *) == 8 ? SYS_WIN64 : SYS_WIN32);
     // The loader reports a library read from a file as having a disk image; nothing else is set.
     EXPECT_EQ(pAttr->wLibFlags & ~LIBFLAG_FHASDISKIMAGE, 0);
     typeLib->ReleaseTLibAttr(pAttr);
@@ -282,11 +284,13 @@ struct MemberRow
     const wchar_t *help;
 };
 
-// Each interface's own members, in vtable order.
+// Each interface's own members, in vtable order. The frame's address is pointer-sized.
 const MemberRow kMembers[] = {
     {L"IZNTUserCallback", 0x60010000,
-     L"ReceiveProc(in long pData, in long lWidth, in long lHeight, in long lBitCount, in long lSize, "
-     L"in long bTopDown)",
+     sizeof(void *) == 8 ? L"ReceiveProc(in hyper pData, in long lWidth, in long lHeight, in long lBitCount, "
+                           L"in long lSize, in long bTopDown)"
+                         : L"ReceiveProc(in long pData, in long lWidth, in long lHeight, in long lBitCount, "
+                           L"in long lSize, in long bTopDown)",
      L""},
     {L"IZNTCallback1", 1, L"put ReceiveProcObj(in IUnknown*)", L"property ReceiveProcObj"},
     {L"IZNTCallback1", 2, L"get InputPalette(out retval VARIANT* pVal)", L"property InputPalette"},

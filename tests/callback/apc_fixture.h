@@ -86,7 +86,7 @@ protected:
     }
     static CTestCallback::Args ExpectedArgs(const CFakeSample &sample)
     {
-        const auto pData = static_cast<LONG>(reinterpret_cast<LONG_PTR>(sample.Buffer()));
+        const auto pData = reinterpret_cast<LONG_PTR>(sample.Buffer());
         return {pData, kWidth, kHeight, kBitCount, kSize, kTopDown};
     }
 

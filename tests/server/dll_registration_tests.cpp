@@ -57,6 +57,9 @@ std::vector<std::wstring> RegistrationState()
     return state;
 }
 
+// The library's registration of the process's own bitness.
+const std::wstring kOwnSysKindKey = sizeof(void *) == 8 ? L"win64" : L"win32";
+
 bool TypeLibraryRegistered()
 {
     ComPtr<ITypeLib> typeLib;
@@ -360,7 +363,8 @@ TEST_F(DllRegistration, ModuleInAFolderTheAnsiCodePageCannotSpellRegistersItsRea
                   copy.Path());
     }
     EXPECT_EQ(ReadString(HKEY_CLASSES_ROOT,
-                         L"TypeLib\\" + GuidString(LIBID_ZNTCallbackLib) + L"\\1.0\\0\\win32", nullptr)
+                         L"TypeLib\\" + GuidString(LIBID_ZNTCallbackLib) + L"\\1.0\\0\\" + kOwnSysKindKey,
+                         nullptr)
                   .value_or(L"missing"),
               copy.Path());
     {

@@ -121,7 +121,7 @@ TEST(FunctionCallback, CallableSeesTheFrameAsPointerAndFlag) {
                   callback.Put()),
               S_OK);
 
-    const LONG address = static_cast<LONG>(reinterpret_cast<uintptr_t>(pixels));
+    const auto address = reinterpret_cast<LONG_PTR>(pixels);
     EXPECT_EQ(callback->ReceiveProc(address, 4, 2, 16, sizeof(pixels), 1), VDCALBK_ERR_DELIVERLASTFRAME);
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(seen.pData, pixels);
@@ -141,7 +141,7 @@ TEST(FunctionCallback, VerdictsAndOtherResultsPassThrough) {
     ComPtr<IZNTUserCallback> callback;
     ASSERT_EQ(CreateFunctionCallback([&](const ZNTFrame &) { return next; }, callback.Put()), S_OK);
     BYTE pixel = 0;
-    const LONG address = static_cast<LONG>(reinterpret_cast<uintptr_t>(&pixel));
+    const auto address = reinterpret_cast<LONG_PTR>(&pixel);
     for (HRESULT hr :
          {HRESULT(VDCALBK_ERR_OK), HRESULT(VDCALBK_ERR_DROP), HRESULT(VDCALBK_ERR_DELIVERLASTFRAME), E_FAIL})
     {
@@ -157,8 +157,7 @@ TEST(FunctionCallback, ThrowingCallableDropsTheFrame) {
                   callback.Put()),
               S_OK);
     BYTE pixel = 0;
-    EXPECT_EQ(callback->ReceiveProc(static_cast<LONG>(reinterpret_cast<uintptr_t>(&pixel)), 1, 1, 8, 1, 0),
-              VDCALBK_ERR_DROP);
+    EXPECT_EQ(callback->ReceiveProc(reinterpret_cast<LONG_PTR>(&pixel), 1, 1, 8, 1, 0), VDCALBK_ERR_DROP);
 }
 
 // A callable whose copy fails, as a captured container does when memory runs out.

@@ -61,10 +61,10 @@ DWORD CTestCallback::LastThreadId() const
     return m_calls.empty() ? 0 : m_calls.back().dwThreadId;
 }
 
-STDMETHODIMP CTestCallback::ReceiveProc(long pData, long lWidth, long lHeight, long lBitCount, long lSize,
+STDMETHODIMP CTestCallback::ReceiveProc(LONG_PTR pData, long lWidth, long lHeight, long lBitCount, long lSize,
                                         long bTopDown)
 {
-    BYTE *pBytes = reinterpret_cast<BYTE *>(static_cast<ULONG_PTR>(static_cast<ULONG>(pData)));
+    BYTE *pBytes = reinterpret_cast<BYTE *>(pData);
     CallbackCall call{pData, lWidth, lHeight, lBitCount, lSize, bTopDown, GetCurrentThreadId(), {}};
     if (pBytes != nullptr && lSize > 0)
         call.picture.assign(pBytes, pBytes + lSize);

@@ -19,7 +19,7 @@
 
 struct CallbackCall
 {
-    LONG pData = 0;
+    LONG_PTR pData = 0;
     LONG lWidth = 0;
     LONG lHeight = 0;
     LONG lBitCount = 0;
@@ -36,7 +36,7 @@ public:
     // inside ReceiveProc, after the gate.
     using Script = std::function<HRESULT(int index, BYTE *pData, const CallbackCall &call)>;
     // ReceiveProc's arguments, in their order.
-    using Args = std::array<LONG, 6>;
+    using Args = std::array<LONG_PTR, 6>;
 
     // Without a script every call answers VDCALBK_ERR_OK.
     static ComPtr<CTestCallback> Create(Script script = nullptr);
@@ -61,7 +61,7 @@ public:
     LONG ReferencesAtLastReturn() const { return m_cRefAtReturn.load(); }
 
     // IZNTUserCallback
-    STDMETHODIMP ReceiveProc(long pData, long lWidth, long lHeight, long lBitCount, long lSize,
+    STDMETHODIMP ReceiveProc(LONG_PTR pData, long lWidth, long lHeight, long lBitCount, long lSize,
                              long bTopDown) override;
 
 private:
