@@ -61,7 +61,8 @@ bool Read(HKEY hKey, RegistryTree *pTree)
     for (DWORD i = 0; i < cSubKeys; ++i)
     {
         DWORD cchName = static_cast<DWORD>(name.size());
-        if (RegEnumKeyExW(hKey, i, name.data(), &cchName, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+        if (RegEnumKeyExW(hKey, i, name.data(), &cchName, nullptr, nullptr, nullptr, nullptr) !=
+            ERROR_SUCCESS)
             return false;
         RegistryTree subkey;
         subkey.name.assign(name.data(), cchName);
