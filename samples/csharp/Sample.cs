@@ -1,9 +1,10 @@
-// The ZANT Video Callback Filter from C# (.NET Framework, x86): plays a video file through the filter
+// The ZANT Video Callback Filter from C# (.NET Framework, x86, x64 or AnyCPU): plays a video file through the filter
 // into the Null Renderer, counts the frames in a callback object that drops every fifth frame (from
 // the third on) and repeats the last kept frame in place of every fifth (from the fifth on), then
 // prints the counts, the position of the last frame and the filter's name and input width.
 //   sample_csharp <video file>          (the filter registered: regsvr32 ZNTCalBk2.dll)
-// Build: csc -platform:x86 Sample.cs ZNTCallbackInterop.cs   (Mono: mcs -platform:x86 ...)
+// Build: csc Sample.cs ZNTCallbackInterop.cs   (AnyCPU; -platform:x86 or -platform:x64 for one
+// bitness. Mono: mcs ...)
 using System;
 using System.Runtime.InteropServices;
 using ZNTCallbackLib;
@@ -17,9 +18,9 @@ namespace ZNTCallbackSample
     {
         public int Offered, Passed, Dropped, Repeated;
 
-        // new IntPtr(pData) is the frame buffer (lSize bytes); the pixels may be changed in place
-        // (Marshal.Copy). The result is the verdict.
-        public int ReceiveProc(int pData, int lWidth, int lHeight, int lBitCount, int lSize, int bTopDown)
+        // pData is the frame buffer (lSize bytes); the pixels may be changed in place (Marshal.Copy).
+        // The result is the verdict.
+        public int ReceiveProc(IntPtr pData, int lWidth, int lHeight, int lBitCount, int lSize, int bTopDown)
         {
             int n = Offered++;
             if (n % 5 == 2)

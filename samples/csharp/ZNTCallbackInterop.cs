@@ -1,6 +1,6 @@
 // Interop declarations for the ZANT Video Callback Filter (ZNTCallbackLib 1.0), for a .NET Framework
-// program built for x86 (the module is 32-bit): add this file to the project in place of a tlbimp
-// import. What tlbimp cannot give:
+// program of either bitness (x86, x64 or AnyCPU: the process loads the module of its own bitness):
+// add this file to the project in place of a tlbimp import. What tlbimp cannot give:
 // - IZNTUserCallback.ReceiveProc keeps its HRESULT ([PreserveSig]): the result is the verdict, a
 //   VdCalBkErrConstants value, which tlbimp's void method could not return.
 // - IZNXCommon derives from IDispatch but is not dual in the library; the object still implements its
@@ -21,12 +21,12 @@ namespace ZNTCallbackLib
     }
 
     // Implemented by the application; called on the thread that set ReceiveProcObj. pData is the frame
-    // buffer's address (lSize bytes, rows in the order bTopDown gives): new IntPtr(pData).
+    // buffer's address (lSize bytes, rows in the order bTopDown gives), pointer-sized as IntPtr is.
     [ComImport, Guid("2DD20B11-F3EE-4B6E-A7F0-7D667C767A57"), InterfaceType(ComInterfaceType.InterfaceIsIUnknown)]
     public interface IZNTUserCallback
     {
         [PreserveSig]
-        int ReceiveProc(int pData, int lWidth, int lHeight, int lBitCount, int lSize, int bTopDown);
+        int ReceiveProc(IntPtr pData, int lWidth, int lHeight, int lBitCount, int lSize, int bTopDown);
     }
 
     // The filter's own interface (dual). The palettes are a byte[] of RGBQUAD entries in a VARIANT.

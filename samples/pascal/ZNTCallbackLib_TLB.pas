@@ -35,7 +35,8 @@ type
   { Implemented by the client. Not dual: the result is the verdict, so it stays an HResult. }
   IZNTUserCallback = interface(IUnknown)
     ['{2DD20B11-F3EE-4B6E-A7F0-7D667C767A57}']
-    function ReceiveProc(pData, lWidth, lHeight, lBitCount, lSize, bTopDown: LongInt): HResult; stdcall;
+    function ReceiveProc(pData: NativeInt; lWidth, lHeight, lBitCount, lSize, bTopDown: LongInt): HResult;
+      stdcall;
   end;
 
   { Dual: safecall, a failure raises an exception. }

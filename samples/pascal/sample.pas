@@ -3,8 +3,8 @@
   the third on) and repeats the last kept frame in place of every fifth (from the fifth on), then
   prints the counts, the position of the last frame and the filter's name and input width.
     sample_pascal <video file>          (the filter registered: regsvr32 ZNTCalBk2.dll)
-  Free Pascal for i386-win32: fpc -Mdelphi sample.pas (on Linux the tests use a cross compiler);
-  written to build with Delphi's dcc32 as well, which nothing here checks. }
+  Free Pascal for i386-win32 or x86_64-win64: fpc -Mdelphi sample.pas (on Linux the tests use cross
+  compilers); written to build with Delphi's dcc32 and dcc64 as well, which nothing here checks. }
 program sample;
 
 {$IFDEF FPC}{$mode delphi}{$ENDIF}
@@ -20,12 +20,14 @@ type
   TFrameCounter = class(TInterfacedObject, IZNTUserCallback)
   public
     Offered, Passed, Dropped, Repeated: LongInt;
-    { pData is the frame buffer's address (lSize bytes, rows in the order bTopDown gives); the
-      pixels may be changed in place. The result is the verdict. }
-    function ReceiveProc(pData, lWidth, lHeight, lBitCount, lSize, bTopDown: LongInt): HResult; stdcall;
+    { pData is the frame buffer's address, pointer-sized (lSize bytes, rows in the order bTopDown
+      gives): Pointer(pData); the pixels may be changed in place. The result is the verdict. }
+    function ReceiveProc(pData: NativeInt; lWidth, lHeight, lBitCount, lSize, bTopDown: LongInt): HResult;
+      stdcall;
   end;
 
-function TFrameCounter.ReceiveProc(pData, lWidth, lHeight, lBitCount, lSize, bTopDown: LongInt): HResult;
+function TFrameCounter.ReceiveProc(pData: NativeInt; lWidth, lHeight, lBitCount, lSize,
+  bTopDown: LongInt): HResult;
 var
   N: LongInt;
 begin

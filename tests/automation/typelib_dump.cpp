@@ -157,9 +157,9 @@ void PrintType(ITypeInfo *pInfo, const char *pIndent)
     std::printf("%s%s guid %s lcid %lu kind %d flags %s version %u.%u\n", pIndent,
                 Documentation(pInfo, MEMBERID_NIL).c_str(), Guid(attr.guid).c_str(), attr.lcid, attr.typekind,
                 Hex(attr.wTypeFlags).c_str(), attr.wMajorVerNum, attr.wMinorVerNum);
-    std::printf("%s  funcs %u vars %u impltypes %u vtable %u instance %lu alignment %u idlflags %s\n", pIndent,
-                attr.cFuncs, attr.cVars, attr.cImplTypes, attr.cbSizeVft, attr.cbSizeInstance, attr.cbAlignment,
-                Hex(attr.idldescType.wIDLFlags).c_str());
+    std::printf("%s  funcs %u vars %u impltypes %u vtable %u instance %lu alignment %u idlflags %s\n",
+                pIndent, attr.cFuncs, attr.cVars, attr.cImplTypes, attr.cbSizeVft, attr.cbSizeInstance,
+                attr.cbAlignment, Hex(attr.idldescType.wIDLFlags).c_str());
     if (attr.typekind == TKIND_ALIAS)
         std::printf("%s  alias of %s\n", pIndent, Type(pInfo, attr.tdescAlias).c_str());
     for (UINT i = 0; i < attr.cImplTypes; ++i)
@@ -200,7 +200,8 @@ int wmain(int argc, wchar_t **argv)
         const HRESULT hr = LoadTypeLibEx(argv[1], REGKIND_NONE, library.Put());
         if (FAILED(hr))
         {
-            std::fprintf(stderr, "typelib_dump: LoadTypeLibEx failed (0x%08lx)\n", static_cast<unsigned long>(hr));
+            std::fprintf(stderr, "typelib_dump: LoadTypeLibEx failed (0x%08lx)\n",
+                         static_cast<unsigned long>(hr));
             result = 1;
         }
         else
@@ -208,15 +209,15 @@ int wmain(int argc, wchar_t **argv)
             TLIBATTR *pAttr = nullptr;
             library->GetLibAttr(&pAttr);
             // The loader's own flag (a library read from a file) says nothing of the library.
-            std::printf("library guid %s lcid %lu syskind %d version %u.%u flags %s\n", Guid(pAttr->guid).c_str(),
-                        pAttr->lcid, pAttr->syskind, pAttr->wMajorVerNum, pAttr->wMinorVerNum,
-                        Hex(pAttr->wLibFlags & ~LIBFLAG_FHASDISKIMAGE).c_str());
+            std::printf("library guid %s lcid %lu syskind %d version %u.%u flags %s\n",
+                        Guid(pAttr->guid).c_str(), pAttr->lcid, pAttr->syskind, pAttr->wMajorVerNum,
+                        pAttr->wMinorVerNum, Hex(pAttr->wLibFlags & ~LIBFLAG_FHASDISKIMAGE).c_str());
             library->ReleaseTLibAttr(pAttr);
             BSTR name = nullptr, help = nullptr, file = nullptr;
             DWORD context = 0;
             library->GetDocumentation(MEMBERID_NIL, &name, &help, &context, &file);
-            std::printf("  name '%s' help '%s' context %lu file '%s'\n", Narrow(name).c_str(), Narrow(help).c_str(),
-                        context, Narrow(file).c_str());
+            std::printf("  name '%s' help '%s' context %lu file '%s'\n", Narrow(name).c_str(),
+                        Narrow(help).c_str(), context, Narrow(file).c_str());
             SysFreeString(name), SysFreeString(help), SysFreeString(file);
             const UINT cTypes = library->GetTypeInfoCount();
             std::printf("  types %u\n", cTypes);
