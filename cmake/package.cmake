@@ -1,13 +1,17 @@
 # Script mode: the release package ZNTCalBk2-<VERSION>.zip in OUT_DIR, staged in OUT_DIR/ZNTCalBk2-<VERSION>.
-#   cmake -DOUT_DIR=... -DVERSION=... -DDLL=... -DDEMO=<zntdemo.exe> -DTLB=... -DHEADER=... -DIID=...
-#         -DSOURCE_DIR=<the source tree> -DNOTE=<install note template> [-DHELP_PAGE=<page beside the
-#         module>] [-DSTRIP=<strip tool>] -P package.cmake
+#   cmake -DOUT_DIR=... -DVERSION=... -DARCH=<x86|x64> -DDLL=... -DDEMO=<zntdemo.exe> -DTLB=...
+#         -DHEADER=... -DIID=... -DSOURCE_DIR=<the source tree> -DNOTE=<install note template>
+#         [-DHELP_PAGE=<page beside the module>] [-DSTRIP=<strip tool>]
+#         [-DOTHER_ARCH=<x64|x86> -DOTHER_DLL=... -DOTHER_DEMO=... -DOTHER_TLB=... [-DOTHER_HELP_PAGE=...]
+#          [-DOTHER_STRIP=...]] -P package.cmake
+# The module, its demo, its type library and its help page go into a folder named after the bitness
+# (x86/, x64/), the other bitness's beside them when given; the headers, which serve both, at the top.
 # From the source tree it takes the headers of include/ a client needs, the README (the usage
 # documentation) with its pictures, and the sample clients' sources under samples/ (when there are any).
 # Only CMake itself is needed (no zip, no sha256sum), so it runs on Windows as it does here.
 cmake_minimum_required(VERSION 3.20)
 
-foreach(input OUT_DIR VERSION DLL DEMO TLB HEADER IID SOURCE_DIR NOTE)
+foreach(input OUT_DIR VERSION ARCH DLL DEMO TLB HEADER IID SOURCE_DIR NOTE)
     if(NOT DEFINED ${input})
         message(FATAL_ERROR "package: ${input} is not set")
     endif()
@@ -22,24 +26,31 @@ file(MAKE_DIRECTORY ${stage})
 
 # Source file, then its name in the package.
 set(contents
-    "${DLL}" ZNTCalBk2.dll
-    "${TLB}" ZNTCallbackLib.tlb
+    "${DLL}" ${ARCH}/ZNTCalBk2.dll
+    "${TLB}" ${ARCH}/ZNTCallbackLib.tlb
+    "${DEMO}" ${ARCH}/zntdemo.exe
     "${HEADER}" zntcallback.h
     "${IID}" zntcallback_i.c
     "${SOURCE_DIR}/include/zntguids.h" zntguids.h
     "${SOURCE_DIR}/include/znt_function_callback.h" znt_function_callback.h
-    "${DEMO}" zntdemo.exe
     "${SOURCE_DIR}/README.md" README.md
     "${SOURCE_DIR}/docs/about-page.png" docs/about-page.png
     "${SOURCE_DIR}/docs/bench-size.png" docs/bench-size.png
     "${SOURCE_DIR}/docs/bench-streams.png" docs/bench-streams.png)
-if(HELP_PAGE)
-    if(NOT EXISTS "${HELP_PAGE}")
-        message(FATAL_ERROR "package: the help page ${HELP_PAGE} was not built")
-    endif()
-    get_filename_component(page "${HELP_PAGE}" NAME)
-    list(APPEND contents "${HELP_PAGE}" "Filters/${page}")
+if(OTHER_ARCH)
+    list(APPEND contents "${OTHER_DLL}" ${OTHER_ARCH}/ZNTCalBk2.dll "${OTHER_TLB}" ${OTHER_ARCH}/ZNTCallbackLib.tlb
+         "${OTHER_DEMO}" ${OTHER_ARCH}/zntdemo.exe)
 endif()
+# Each beside its module, where the help lookup finds it.
+foreach(prefix "" OTHER_)
+    if(${prefix}HELP_PAGE)
+        if(NOT EXISTS "${${prefix}HELP_PAGE}")
+            message(FATAL_ERROR "package: the help page ${${prefix}HELP_PAGE} was not built")
+        endif()
+        get_filename_component(page "${${prefix}HELP_PAGE}" NAME)
+        list(APPEND contents "${${prefix}HELP_PAGE}" "${${prefix}ARCH}/Filters/${page}")
+    endif()
+endforeach()
 
 # The samples as a user copies them: their sources and notes, nothing a build of them left behind.
 set(ZNT_PACKAGE_SAMPLES)
@@ -77,18 +88,27 @@ endforeach()
 
 # The build keeps debug information in the module and the demo (RelWithDebInfo); users get them
 # without.
+set(binaries)
 if(STRIP)
-    foreach(binary "${DLL}|ZNTCalBk2.dll" "${DEMO}|zntdemo.exe")
+    list(APPEND binaries "${DLL}|${ARCH}/ZNTCalBk2.dll|${STRIP}" "${DEMO}|${ARCH}/zntdemo.exe|${STRIP}")
+endif()
+if(OTHER_ARCH AND OTHER_STRIP)
+    list(APPEND binaries "${OTHER_DLL}|${OTHER_ARCH}/ZNTCalBk2.dll|${OTHER_STRIP}"
+         "${OTHER_DEMO}|${OTHER_ARCH}/zntdemo.exe|${OTHER_STRIP}")
+endif()
+if(binaries)
+    foreach(binary IN LISTS binaries)
         string(REPLACE "|" ";" binary "${binary}")
         list(GET binary 0 from)
         list(GET binary 1 name)
+        list(GET binary 2 strip)
         # strip stamps the file with the time it runs unless SOURCE_DATE_EPOCH says otherwise: the
         # build's own time keeps the package the same however often it is made.
         file(TIMESTAMP "${from}" epoch "%s" UTC)
         execute_process(COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${epoch}
-                                "${STRIP}" --strip-debug "${stage}/${name}" RESULT_VARIABLE rc)
+                                "${strip}" --strip-debug "${stage}/${name}" RESULT_VARIABLE rc)
         if(NOT rc EQUAL 0)
-            message(FATAL_ERROR "package: ${STRIP} failed on ${name} (${rc})")
+            message(FATAL_ERROR "package: ${strip} failed on ${name} (${rc})")
         endif()
     endforeach()
 endif()

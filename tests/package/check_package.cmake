@@ -24,27 +24,45 @@ if(NOT rc EQUAL 0)
     fail("unpacking ${zip} failed (${rc})")
 endif()
 
-# The list: exactly these, at the top of the archive (the help page in Filters/, the README's pictures
-# in docs/), and the samples' sources under samples/.
-set(shipped ZNTCalBk2.dll zntdemo.exe ZNTCallbackLib.tlb zntcallback.h zntcallback_i.c zntguids.h
-    znt_function_callback.h README.md docs/about-page.png docs/bench-size.png docs/bench-streams.png)
-set(expected ${shipped} INSTALL.txt SHA256SUMS)
+# The list: exactly these, each bitness's module, demo and type library in its folder (its help page
+# in Filters/ there), the rest at the top of the archive (the README's pictures in docs/), and the
+# samples' sources under samples/.
+set(shipped ${ARCH}/ZNTCalBk2.dll ${ARCH}/zntdemo.exe ${ARCH}/ZNTCallbackLib.tlb zntcallback.h
+    zntcallback_i.c zntguids.h znt_function_callback.h README.md docs/about-page.png docs/bench-size.png
+    docs/bench-streams.png)
 # The shipped files and where the build or the source tree has them, by position.
 set(origins ${DLL} ${DEMO} ${TLB} ${HEADER} ${IID} ${SOURCE_DIR}/include/zntguids.h
     ${SOURCE_DIR}/include/znt_function_callback.h ${SOURCE_DIR}/README.md ${SOURCE_DIR}/docs/about-page.png
     ${SOURCE_DIR}/docs/bench-size.png ${SOURCE_DIR}/docs/bench-streams.png)
+set(stripped_binaries)
 if(STRIP)
+    list(APPEND stripped_binaries "0|${STRIP}" "1|${STRIP}")
+endif()
+if(OTHER_ARCH)
+    list(LENGTH shipped first)
+    list(APPEND shipped ${OTHER_ARCH}/ZNTCalBk2.dll ${OTHER_ARCH}/zntdemo.exe ${OTHER_ARCH}/ZNTCallbackLib.tlb)
+    list(APPEND origins ${OTHER_DLL} ${OTHER_DEMO} ${OTHER_TLB})
+    if(OTHER_STRIP)
+        math(EXPR second "${first} + 1")
+        list(APPEND stripped_binaries "${first}|${OTHER_STRIP}" "${second}|${OTHER_STRIP}")
+    endif()
+endif()
+set(expected ${shipped} INSTALL.txt SHA256SUMS)
+if(stripped_binaries)
     # The package strips its binaries: compare with the build's, stripped the same way.
-    foreach(index 0 1)
+    foreach(binary IN LISTS stripped_binaries)
+        string(REPLACE "|" ";" binary "${binary}")
+        list(GET binary 0 index)
+        list(GET binary 1 strip)
         list(GET shipped ${index} name)
         list(GET origins ${index} built)
         set(stripped ${WORK_DIR}/stripped/${name})
         configure_file(${built} ${stripped} COPYONLY)
         file(TIMESTAMP ${built} epoch "%s" UTC)   # the stamp the package's strip gives the file
         execute_process(COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${epoch}
-                                "${STRIP}" --strip-debug "${stripped}" RESULT_VARIABLE rc)
+                                "${strip}" --strip-debug "${stripped}" RESULT_VARIABLE rc)
         if(NOT rc EQUAL 0)
-            fail("${STRIP} failed on ${stripped} (${rc})")
+            fail("${strip} failed on ${stripped} (${rc})")
         endif()
         file(SIZE ${built} builtBytes)
         file(SIZE ${unpacked}/${name} shippedBytes)
@@ -55,12 +73,14 @@ if(STRIP)
         list(INSERT origins ${index} ${stripped})
     endforeach()
 endif()
-if(HELP_PAGE)
-    get_filename_component(page "${HELP_PAGE}" NAME)
-    list(APPEND expected "Filters/${page}")
-    list(APPEND shipped "Filters/${page}")
-    list(APPEND origins "${HELP_PAGE}")
-endif()
+foreach(prefix "" OTHER_)
+    if(${prefix}HELP_PAGE)
+        get_filename_component(page "${${prefix}HELP_PAGE}" NAME)
+        list(APPEND expected "${${prefix}ARCH}/Filters/${page}")
+        list(APPEND shipped "${${prefix}ARCH}/Filters/${page}")
+        list(APPEND origins "${${prefix}HELP_PAGE}")
+    endif()
+endforeach()
 foreach(sample IN LISTS ZNT_PACKAGE_SAMPLES)
     list(APPEND expected ${sample})
     list(APPEND shipped ${sample})
@@ -118,9 +138,11 @@ if(NOT listed STREQUAL unlisted)
     fail("SHA256SUMS lists [${listed}], expected [${unlisted}]")
 endif()
 
-# The install note: this version, the elevated 32-bit regsvr32, no placeholder left, CRLF line ends.
+# The install note: this version, the elevated regsvr32 of each bitness, no placeholder left, CRLF
+# line ends.
 file(READ ${unpacked}/INSTALL.txt note)
 foreach(needed "version ${VERSION}" "as administrator" "%WINDIR%\\SysWOW64\\regsvr32.exe" "regsvr32.exe /u"
+               "%WINDIR%\\System32\\regsvr32.exe" "x86\\" "x64\\" "/reg:64 /f"
                "C:\\Program Files\\Zantwerk\\ZNTCalBk2" "C:\\Program Files (x86)\\Zantwerk\\ZNTCalBk2"
                "/reg:32 /f" "Filters\\" "README.md" "zntdemo --file")
     string(FIND "${note}" "${needed}" at)
@@ -165,7 +187,7 @@ foreach(file IN LISTS packed left)
     file(WRITE ${tree}/${file} "${file}\n")
 endforeach()
 set(args)
-foreach(input VERSION DLL DEMO TLB HEADER IID NOTE)
+foreach(input VERSION ARCH DLL DEMO TLB HEADER IID NOTE)
     list(APPEND args -D${input}=${${input}})
 endforeach()
 execute_process(COMMAND ${CMAKE_COMMAND} ${args} -DSOURCE_DIR=${tree} -DOUT_DIR=${WORK_DIR}/tree-out -P ${SCRIPT}
