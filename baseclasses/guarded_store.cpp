@@ -62,8 +62,8 @@ extern "C" EXCEPTION_DISPOSITION __cdecl ZntStoreWordHandler(EXCEPTION_RECORD *p
 
 // x64 structured exception handling is table-based: no record on the stack, but unwind data naming
 // a handler for the routine's code range. The routines are leaves that touch neither the stack nor
-// a callee-saved register, so on a fault the handler only resumes the routine at its fault label,
-// which returns E_FAIL from the same stack pointer.
+// a callee-saved register, so on a fault the handler only resumes at the fault label, which returns
+// E_FAIL to the routine's caller from the same stack pointer.
 extern "C"
 {
     HRESULT ZntStoreDwordGuarded(void *pTarget, std::uint32_t value);
@@ -75,33 +75,28 @@ extern "C"
 
 asm(R"(
     .text
+    .macro znt_guarded_store name, move, source
     .p2align 4
-    .globl ZntStoreDwordGuarded
-    .def ZntStoreDwordGuarded; .scl 2; .type 32; .endef
-    .seh_proc ZntStoreDwordGuarded
-ZntStoreDwordGuarded:
+    .globl \name
+    .def \name; .scl 2; .type 32; .endef
+    .seh_proc \name
+\name:
     .seh_handler ZntStoreGuardedHandler, @except
     .seh_endprologue
-    movl %edx, (%rcx)
+    \move \source, (%rcx)
     xorl %eax, %eax
     ret
     .seh_endproc
+    .endm
+
+    znt_guarded_store ZntStoreDwordGuarded, movl, %edx
+    znt_guarded_store ZntStoreQwordGuarded, movq, %rdx
 
     .p2align 4
-    .globl ZntStoreQwordGuarded
-    .def ZntStoreQwordGuarded; .scl 2; .type 32; .endef
-    .seh_proc ZntStoreQwordGuarded
-ZntStoreQwordGuarded:
-    .seh_handler ZntStoreGuardedHandler, @except
-    .seh_endprologue
-    movq %rdx, (%rcx)
-    xorl %eax, %eax
-    ret
     .globl ZntStoreGuardedFaulted
 ZntStoreGuardedFaulted:
     movl $0x80004005, %eax
     ret
-    .seh_endproc
 )");
 
 extern "C" EXCEPTION_DISPOSITION ZntStoreGuardedHandler(EXCEPTION_RECORD *pRecord, void *, CONTEXT *pContext,
