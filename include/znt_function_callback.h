@@ -26,7 +26,6 @@
 #include <unknwn.h>
 
 #include <atomic>
-#include <cstdint>
 #include <new>
 #include <type_traits>
 #include <utility>
