@@ -11,6 +11,7 @@
 
 #include "baseclasses/comptr.h"
 #include "baseclasses/unique_handle.h"
+#include "harness/low_address_space.h"
 
 namespace
 {
@@ -193,6 +194,8 @@ int wmain(int argc, wchar_t **argv)
         std::fprintf(stderr, "usage: typelib_dump <module or .tlb>\n");
         return 2;
     }
+    // As every test program: in a 64-bit one nothing is allocated below 4 GB.
+    ReserveAddressSpaceBelow4GB();
     CoInitialize(nullptr);
     int result = 0;
     {
