@@ -33,10 +33,9 @@ bool OtherLibraryRegistered()
     GuidKeyName(L"TypeLib\\", LIBID_ZNTCallbackLib, keyName);
     lstrcatW(keyName, kOwnSysKind == SYS_WIN64 ? L"\\1.0\\0\\win32" : L"\\1.0\\0\\win64");
     HKEY hKey = nullptr;
-    if (RegOpenKeyExW(HKEY_CLASSES_ROOT, keyName, 0, KEY_READ, &hKey) != ERROR_SUCCESS)
-        return false;
-    RegCloseKey(hKey);
-    return true;
+    const bool bRegistered = RegOpenKeyExW(HKEY_CLASSES_ROOT, keyName, 0, KEY_READ, &hKey) == ERROR_SUCCESS;
+    UniqueRegKey key(hKey);
+    return bRegistered;
 }
 
 bool Read(HKEY hKey, RegistryTree *pTree)

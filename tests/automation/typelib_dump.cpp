@@ -108,14 +108,15 @@ void PrintFunctions(ITypeInfo *pInfo, const TYPEATTR &attr, const char *pIndent)
         BSTR names[32] = {};
         UINT cNames = 0;
         pInfo->GetNames(pFunc->memid, names, 32, &cNames);
+        UniqueBstr owners[32];
+        for (UINT n = 0; n < cNames; ++n)
+            owners[n].Reset(names[n]);
         for (SHORT p = 0; p < pFunc->cParams; ++p)
         {
             const UINT n = static_cast<UINT>(p) + 1;
             std::printf("%s  param %d '%s': %s\n", pIndent, p, n < cNames ? Narrow(names[n]).c_str() : "",
                         Element(pInfo, pFunc->lprgelemdescParam[p]).c_str());
         }
-        for (UINT n = 0; n < cNames; ++n)
-            SysFreeString(names[n]);
         pInfo->ReleaseFuncDesc(pFunc);
     }
 }
@@ -135,11 +136,9 @@ void PrintVariables(ITypeInfo *pInfo, const TYPEATTR &attr, const char *pIndent)
                     Hex(pVar->wVarFlags).c_str(), Element(pInfo, pVar->elemdescVar).c_str());
         if (pVar->varkind == VAR_CONST && pVar->lpvarValue != nullptr)
         {
-            VARIANT text;
-            VariantInit(&text);
-            if (SUCCEEDED(VariantChangeTypeEx(&text, pVar->lpvarValue, 1033, 0, VT_BSTR)))
-                std::printf(" value vt%d %s", V_VT(pVar->lpvarValue), Narrow(V_BSTR(&text)).c_str());
-            VariantClear(&text);
+            UniqueVariant text;
+            if (SUCCEEDED(VariantChangeTypeEx(text.Put(), pVar->lpvarValue, 1033, 0, VT_BSTR)))
+                std::printf(" value vt%d %s", V_VT(pVar->lpvarValue), Narrow(V_BSTR(text.Get())).c_str());
         }
         std::printf("\n%s  %s\n", pIndent, Documentation(pInfo, pVar->memid).c_str());
         pInfo->ReleaseVarDesc(pVar);
@@ -219,9 +218,9 @@ int wmain(int argc, wchar_t **argv)
             BSTR name = nullptr, help = nullptr, file = nullptr;
             DWORD context = 0;
             library->GetDocumentation(MEMBERID_NIL, &name, &help, &context, &file);
+            UniqueBstr n(name), h(help), f(file);
             std::printf("  name '%s' help '%s' context %lu file '%s'\n", Narrow(name).c_str(),
                         Narrow(help).c_str(), context, Narrow(file).c_str());
-            SysFreeString(name), SysFreeString(help), SysFreeString(file);
             const UINT cTypes = library->GetTypeInfoCount();
             std::printf("  types %u\n", cTypes);
             for (UINT i = 0; i < cTypes; ++i)
