@@ -1,6 +1,9 @@
 #include "server/other_bitness.h"
 
+#include <strsafe.h>
+
 #include <algorithm>
+#include <iterator>
 #include <new>
 
 #include "baseclasses/dll_setup.h"
@@ -30,8 +33,10 @@ REGSAM OtherView()
 bool OtherLibraryRegistered()
 {
     WCHAR keyName[80];
-    GuidKeyName(L"TypeLib\\", LIBID_ZNTCallbackLib, keyName);
-    lstrcatW(keyName, kOwnSysKind == SYS_WIN64 ? L"\\1.0\\0\\win32" : L"\\1.0\\0\\win64");
+    if (FAILED(GuidKeyName(L"TypeLib\\", LIBID_ZNTCallbackLib, keyName)) ||
+        FAILED(StringCchCatW(keyName, std::size(keyName),
+                             kOwnSysKind == SYS_WIN64 ? L"\\1.0\\0\\win32" : L"\\1.0\\0\\win64")))
+        return false;
     HKEY hKey = nullptr;
     const bool bRegistered = RegOpenKeyExW(HKEY_CLASSES_ROOT, keyName, 0, KEY_READ, &hKey) == ERROR_SUCCESS;
     UniqueRegKey key(hKey);
@@ -103,7 +108,8 @@ COtherBitnessInterfaces COtherBitnessInterfaces::Take()
         for (const IID *pIid : kLibraryInterfaces)
         {
             WCHAR keyName[52];
-            GuidKeyName(L"Interface\\", *pIid, keyName);
+            if (FAILED(GuidKeyName(L"Interface\\", *pIid, keyName)))
+                continue;
             HKEY hKey = nullptr;
             if (RegOpenKeyExW(HKEY_CLASSES_ROOT, keyName, 0, KEY_READ | view, &hKey) != ERROR_SUCCESS)
                 continue;

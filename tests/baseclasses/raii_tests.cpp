@@ -1,6 +1,7 @@
 #include "baseclasses/comptr.h"
 #include "baseclasses/mediatype.h"
 #include "baseclasses/unknown.h"
+#include "harness/import_patch.h"
 
 #include <gtest/gtest.h>
 
@@ -16,14 +17,24 @@ TEST(MediaType, CopyIsDeepAndSurvivesSelfAssignment) {
 }
 
 // A pin whose type copy fails must keep a type it can stream with, not an empty one.
+void *WINAPI NoTaskMemory(SIZE_T)
+{
+    return nullptr;
+}
+
 TEST(MediaType, FailedCopyKeepsWhatWasHeld) {
     CMediaType held(&MEDIATYPE_Video);
     ASSERT_TRUE(held.SetFormat(reinterpret_cast<const BYTE *>("abcd"), 4));
     const CMediaType before(held);
-    AM_MEDIA_TYPE huge = before;   // a format block no allocator can copy
-    huge.subtype = MEDIASUBTYPE_RGB32;
-    huge.cbFormat = 0xFFFFFFF0;
-    EXPECT_EQ(held.Set(huge), E_OUTOFMEMORY);
+    AM_MEDIA_TYPE other = before;
+    other.subtype = MEDIASUBTYPE_RGB32;
+    {
+        // The copy's format block cannot be allocated. (A block too large to allocate would not do:
+        // a 64-bit process can allocate 4 GB.)
+        const ImportPatch noMemory("ole32.dll", "CoTaskMemAlloc", reinterpret_cast<void *>(&NoTaskMemory));
+        ASSERT_TRUE(noMemory.Applied());
+        EXPECT_EQ(held.Set(other), E_OUTOFMEMORY);
+    }
     EXPECT_TRUE(held == before);
     EXPECT_EQ(CBaseObject::ObjectsActive(), 0);
 }

@@ -48,7 +48,7 @@ TEST_P(DemoVerdict, SaysWhatArrived) {
     CDemoCallback callback;
     callback.Expect(kWidth, kHeight, kBits);
     std::vector<BYTE> picture(kWidth * kHeight * 4 * 2);
-    const LONG data = static_cast<LONG>(reinterpret_cast<UINT_PTR>(picture.data()));
+    const auto data = reinterpret_cast<LONG_PTR>(picture.data());
     for (LONG i = 0; i < c.calls; ++i)
     {
         const bool last = i + 1 == c.calls;
@@ -77,8 +77,8 @@ TEST(DemoVerdictOfAFile, CountsNoFrameMissing) {
     options.file = "clip.avi";
     CDemoCallback callback;
     std::vector<BYTE> picture(kWidth * kHeight * 4);
-    callback.ReceiveProc(static_cast<LONG>(reinterpret_cast<UINT_PTR>(picture.data())), kWidth, kHeight,
-                         kBits, static_cast<LONG>(picture.size()), FALSE);
+    callback.ReceiveProc(reinterpret_cast<LONG_PTR>(picture.data()), kWidth, kHeight, kBits,
+                         static_cast<LONG>(picture.size()), FALSE);
     EXPECT_EQ(MissedFramesNote(options, callback), "");
     EXPECT_EQ(RunFailure(options, S_OK, RunEnd{RunEnd::Complete, S_OK}, callback, nullptr, true), "");
 }
