@@ -14,7 +14,7 @@ class CVideoCallbackInputPin : public CTransInPlaceInputPin
 public:
     CVideoCallbackInputPin(LPCSTR pObjectName, CVideoCallbackFilter *pFilter, HRESULT *phr, LPCWSTR pName);
 
-    HRESULT CompleteConnect(IPin *pReceivePin) override;
+    HRESULT CompleteConnect(IPin *pReceivePin) override REQUIRES(m_pLock);
 
 private:
     CVideoCallbackFilter *Filter() const;

@@ -105,13 +105,13 @@ TEST_F(BaseFilter, JoinsAndLeavesAGraphKeepingItsNameWithinBounds) {
     ComPtr<IFilterGraph> member;
     member.Attach(info.pGraph);
     EXPECT_TRUE(member);
-    EXPECT_EQ(filter->Graph(), member.Get());
+    EXPECT_EQ(filter->Graph().Get(), member.Get());
     EXPECT_EQ(std::wstring(info.achName), longName.substr(0, MAX_FILTER_NAME - 1));
     EXPECT_EQ(filter->NotifyEvent(EC_QUALITY_CHANGE, 0, 0), S_OK);
     EXPECT_EQ(graph.CountEvents(EC_QUALITY_CHANGE), 1);
 
     graph.Release();
-    EXPECT_EQ(filter->Graph(), nullptr);
+    EXPECT_EQ(filter->Graph().Get(), nullptr);
     EXPECT_EQ(filter->NotifyEvent(EC_QUALITY_CHANGE, 0, 0), E_NOTIMPL);
     EXPECT_EQ(filter->QueryFilterInfo(nullptr), E_POINTER);
 }
