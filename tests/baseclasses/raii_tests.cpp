@@ -11,7 +11,14 @@ TEST(MediaType, CopyIsDeepAndSurvivesSelfAssignment) {
     CMediaType b(a);
     ASSERT_NE(a.Format(), b.Format());
     EXPECT_TRUE(a == b);
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wself-assign-overloaded"   // the self-assignment is the case
+#endif
     b = b;
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif
     EXPECT_TRUE(a == b);
     EXPECT_EQ(CBaseObject::ObjectsActive(), 0);
 }
