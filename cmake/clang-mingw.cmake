@@ -8,6 +8,8 @@ set(CMAKE_CXX_COMPILER clang++)
 set(CMAKE_C_COMPILER_TARGET ${ZNT_MINGW_TRIPLE})
 set(CMAKE_CXX_COMPILER_TARGET ${ZNT_MINGW_TRIPLE})
 set(CMAKE_RC_COMPILER ${ZNT_MINGW_TRIPLE}-windres)
+# The target's strip: llvm-strip 14 refuses a module that GNU ld linked.
+set(CMAKE_STRIP ${ZNT_MINGW_TRIPLE}-strip CACHE FILEPATH "strip for the release package")
 set(ZNT_WIDL ${ZNT_MINGW_TRIPLE}-widl CACHE STRING "IDL compiler for the type library")
 
 # The GCC's own folders, asked of it: they carry its version (12-posix on Debian 12, 14-posix on 13).
