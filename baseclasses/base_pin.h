@@ -1,6 +1,6 @@
 // CBasePin: the IPin connection protocol with the hooks a pin class fills in. The pin's IUnknown
-// counts on its filter. Application threads connect and query it under the filter lock; streaming
-// threads call the flushing, end-of-stream and segment members.
+// counts on its filter. Application threads connect it under the filter lock; any thread queries it
+// (QueryAccept, ConnectedTo); streaming threads call the flushing, end-of-stream and segment members.
 #pragma once
 
 #include "base_filter.h"
@@ -90,7 +90,7 @@ protected:
     // may hold *m_pLock waiting for the very thread that asks.
     CMediaType m_mt GUARDED_BY(m_csConnected);
     ComPtr<IPin> m_pConnected GUARDED_BY(m_csConnected);
-    mutable CCritSec m_csConnected;
+    mutable CCritSec m_csConnected ACQUIRED_AFTER(m_pLock);
     void SetConnected(IPin *pPin) REQUIRES(m_pLock);
     CBaseFilter *m_pFilter;
     CCritSec *m_pLock;

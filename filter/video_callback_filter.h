@@ -156,7 +156,7 @@ private:
     // state change may hold while it waits for the streaming thread that is running the reader's
     // callback; and a palette change on a client thread sets a new output type while frames
     // stream, for which thread the frame step may be waiting on the posted path.
-    CCritSec m_csFormats;
+    CCritSec m_csFormats ACQUIRED_AFTER(m_csCallback);
     // Copies of the pins' connection types for client threads (information and palettes), kept
     // while the connection lasts.
     CMediaType m_mtInputConnection GUARDED_BY(m_csFormats);

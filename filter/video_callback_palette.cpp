@@ -104,7 +104,7 @@ bool CVideoCallbackFilter::InFrameStepOnThisThread() const
 
 HRESULT CVideoCallbackFilter::SetOutputConnectionType(CBasePin *pOutput, const CMediaType &mt)
 {
-    // The pin frees its old type: under the filter lock, as every other reader and writer of it.
+    // The pin frees its old type: under the filter lock, as every other writer of it.
     // Inside the frame step the lock is only tried: a Stop that holds it waits for this very step.
     if (InFrameStepOnThisThread())
     {

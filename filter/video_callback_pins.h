@@ -1,4 +1,5 @@
-// The filter's two pins. Connection calls come on application threads under the filter lock.
+// The filter's two pins. Connection calls come on application threads under the filter lock; type
+// queries (QueryAccept, a sample's attached type) on any thread without it.
 #pragma once
 
 #include <windows.h>
