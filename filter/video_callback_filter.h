@@ -166,7 +166,7 @@ private:
     // video_callback_palette.cpp) and recorded with the applying thread.
     UniqueKernelHandle m_hPaletteTurn;   // made by the constructor, or no filter
     std::atomic<DWORD> m_dwPaletteApplier{0};   // 0 while no application runs
-    WORD m_wInputBitCount = 0;
+    std::atomic<WORD> m_wInputBitCount{0};   // written while connecting, read on client threads
 
     CCritSec m_csCallback ACQUIRED_AFTER(m_csReceive);
     ComPtr<IZNTUserCallback> m_pUserCallback GUARDED_BY(m_csCallback);
