@@ -114,8 +114,8 @@ private:
     bool IsPinConnected(PIN_DIRECTION direction) override;
     // A copy of the pin's connection type; VFW_E_NOT_CONNECTED while it has none.
     HRESULT ConnectionTypeOf(PIN_DIRECTION direction, CMediaType *pmt);
-    // The pin's recorded connection type itself (empty while unconnected); under m_csFormats.
-    const CMediaType &ConnectionRecord(PIN_DIRECTION direction) const;
+    // The pin's recorded connection type itself (empty while unconnected).
+    const CMediaType &ConnectionRecord(PIN_DIRECTION direction) const REQUIRES(m_csFormats);
     // Keeps (or, with null, drops) the copy of a pin's connection type that client threads read.
     // E_OUTOFMEMORY keeps the previous copy.
     HRESULT RecordConnectionType(PIN_DIRECTION direction, const CMediaType *pmt);
