@@ -11,7 +11,7 @@ program sample;
 {$apptype console}
 
 uses
-  Windows, ActiveX, SysUtils, DShowMin, ZNTCallbackLib_TLB;
+  Windows, ActiveX, SysUtils, Variants, ComObj, DShowMin, ZNTCallbackLib_TLB;
 
 type
   { Called on the thread that installed it (this program's main thread), so the counts need no
@@ -120,7 +120,8 @@ var
   Info: IZNXCommon;
   Counter: TFrameCounter;
   Callback: IZNTUserCallback;
-  Name: WideString;
+  Name, PinName: WideString;
+  Late, Ignored: OleVariant;
   Width: LongInt;
   Seconds: Double;
   Frame: LongInt;
@@ -129,15 +130,22 @@ begin
     picked by automatic graph building: it is added by its CLSID. }
   Check(CoCreateInstance(CLSID_FilterGraph, nil, CLSCTX_INPROC_SERVER, IGraphBuilder, Graph), 'FilterGraph');
   Check(Graph.AddSourceFilter(PWideChar(FileName), 'Source', Source), 'AddSourceFilter');
-  Check(CoCreateInstance(CLASS_ZNTCallback, nil, CLSCTX_INPROC_SERVER, IBaseFilter, CallbackFilter),
-    'ZNTCallback (registered?)');
+  try
+    Control := CoZNTCallback.Create; { the import's creator: CoCreateInstance in process }
+  except
+    on E: Exception do
+    begin
+      WriteLn(ErrOutput, 'ZNTCallback (registered?): ', E.Message);
+      Halt(1);
+    end;
+  end;
+  CallbackFilter := Control as IBaseFilter;
   Check(Graph.AddFilter(CallbackFilter, 'ZANT Video Callback Filter (2.0)'), 'AddFilter');
   Check(CoCreateInstance(CLSID_NullRenderer, nil, CLSCTX_INPROC_SERVER, IBaseFilter, Renderer), 'NullRenderer');
   Check(Graph.AddFilter(Renderer, 'Null Renderer'), 'AddFilter');
   ConnectFilters(Graph, Source, CallbackFilter);
   ConnectFilters(Graph, CallbackFilter, Renderer);
 
-  Check(CallbackFilter.QueryInterface(IZNTCallback, Control), 'IZNTCallback');
   Check(CallbackFilter.QueryInterface(IZNXCommon, Info), 'IZNXCommon');
   Counter := TFrameCounter.Create;
   Callback := Counter; { holds the object while it is read below }
@@ -153,6 +161,13 @@ begin
     Counter.Repeated, ' repeated');
   WriteLn('position ', Seconds:0:3, ' s, frame ', Frame);
   WriteLn('filter ', AnsiString(Name), ', input width ', Width);
+
+  { Late-bound through the IZNXCommon pointer itself (the filter answers no IDispatch query). The
+    name comes back in the string passed by reference; the call must be an expression, since as a
+    statement Free Pascal makes a plain method call, which finds no member. }
+  Late := Info;
+  Ignored := Late.InputPinName(0, PinName);
+  WriteLn('input pin ', AnsiString(PinName), ' (late-bound)');
 end;
 
 begin
