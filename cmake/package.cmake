@@ -48,8 +48,9 @@ if(IS_DIRECTORY "${SOURCE_DIR}/samples")
     foreach(extension c cpp h pas dpr lpr cs txt)
         list(APPEND patterns "${SOURCE_DIR}/samples/*.${extension}")
     endforeach()
+    # Each sample's Makefile holds its build line.
     file(GLOB_RECURSE samples LIST_DIRECTORIES false RELATIVE "${SOURCE_DIR}" ${patterns}
-         "${SOURCE_DIR}/samples/README*")
+         "${SOURCE_DIR}/samples/README*" "${SOURCE_DIR}/samples/Makefile")
     list(SORT samples)
     foreach(sample IN LISTS samples)
         # samples/check and samples/CMakeLists.txt are the project's own test wiring, not samples.

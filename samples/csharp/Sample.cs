@@ -3,7 +3,9 @@
 // the third on) and repeats the last kept frame in place of every fifth (from the fifth on), then
 // prints the counts, the position of the last frame and the filter's name and input width.
 //   sample_csharp <video file>          (the filter registered: regsvr32 ZNTCalBk2.dll)
-// Build: csc -platform:x86 Sample.cs ZNTCallbackInterop.cs   (Mono: mcs -platform:x86 ...)
+// Build, in this folder of the package (.NET Framework's csc, from a Developer Command Prompt; Mono's
+// mcs takes the same line): make, which runs
+//   csc -nologo -platform:x86 -out:sample_csharp.exe Sample.cs ZNTCallbackInterop.cs
 using System;
 using System.Runtime.InteropServices;
 using ZNTCallbackLib;

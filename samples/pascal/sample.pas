@@ -3,8 +3,9 @@
   the third on) and repeats the last kept frame in place of every fifth (from the fifth on), then
   prints the counts, the position of the last frame and the filter's name and input width.
     sample_pascal <video file>          (the filter registered: regsvr32 ZNTCalBk2.dll)
-  Free Pascal for i386-win32: fpc -Mdelphi sample.pas (on Linux the tests use a cross compiler);
-  written to build with Delphi's dcc32 as well, which nothing here checks. }
+  Build, in this folder of the package (Free Pascal for i386-win32 as fpc): make, which runs
+    fpc -Mdelphi -Twin32 -Pi386 -osample_pascal.exe sample.pas
+  Written to build with Delphi's dcc32 sample.pas as well, which nothing here checks. }
 program sample;
 
 {$IFDEF FPC}{$mode delphi}{$ENDIF}

@@ -156,9 +156,9 @@ foreach(file README.md docs/about-page.png docs/bench-size.png docs/bench-stream
              include/znt_function_callback.h)
     configure_file(${SOURCE_DIR}/${file} ${tree}/${file} COPYONLY)
 endforeach()
-set(packed samples/x/CMakeLists.txt samples/x/README.md samples/x/a.c samples/x/deep/b.cs samples/x/u.h
+set(packed samples/x/CMakeLists.txt samples/x/README.md samples/x/Makefile samples/x/a.c samples/x/deep/b.cs samples/x/u.h
     samples/y/p.lpr samples/y/q.pas samples/y/r.dpr samples/y/s.cpp)
-set(left samples/x/a.o samples/x/a.exe samples/x/a.cmake samples/x/build/a.c samples/x/build-x86/a.c
+set(left samples/x/a.o samples/x/a.exe samples/x/a.cmake samples/x/build/Makefile samples/x/build/a.c samples/x/build-x86/a.c
     samples/y/lib/i386-win32/q.pas samples/y/obj/q.cs samples/y/.vs/q.cs samples/y/bin/a.exe
     samples/CMakeLists.txt samples/check/t.cpp samples/check/T.cs)
 foreach(file IN LISTS packed left)
