@@ -191,6 +191,17 @@ def main():
     state = znt_registry.snapshot(prefix)
     check(("HKLM", CATEGORY_KEY.lower()) not in state, "the category stayed after its last product went")
 
+    # A help path list already there is another product's: the installer leaves it as it is.
+    znt_registry.wine(prefix, "reg", "add", "HKLM\\" + HELP_KEY, "/v", "Path", "/d", r"C:\Other;D:\Help", "/f")
+    check(msiexec(prefix, "/i", msi.name, cwd=msi.parent) == 0, "msiexec /i (with a help path) failed")
+    state = znt_registry.snapshot(prefix)
+    path = state.get(("HKLM", HELP_KEY.lower()), (None, {}))[1].get("path", (None, None, None))[2]
+    check(path == r"C:\Other;D:\Help", "the installer changed the help path list to %r" % path)
+    check(msiexec(prefix, "/x", msi.name, cwd=msi.parent) == 0, "msiexec /x (with a help path) failed")
+    state = znt_registry.snapshot(prefix)
+    path = state.get(("HKLM", HELP_KEY.lower()), (None, {}))[1].get("path", (None, None, None))[2]
+    check(path == r"C:\Other;D:\Help", "uninstalling changed the help path list to %r" % path)
+
     if failures:
         sys.exit("msi cycle: %d failures" % len(failures))
     print("msi cycle: installed, checked, uninstalled, nothing left; the shared category held")
