@@ -2,10 +2,12 @@
 #   cmake -DOUT_DIR=... -DVERSION=... -DDLL=... -DDEMO=<zntdemo.exe> -DTLB=... -DHEADER=... -DIID=...
 #         -DSOURCE_DIR=<the source tree> -DNOTE=<install note template> [-DHELP_PAGE=<page beside the
 #         module>] [-DSTRIP=<strip tool>] -P package.cmake
-# From the source tree it takes the headers of include/ a client needs, the README (the usage
-# documentation) with its pictures, and the sample clients' sources under samples/ (when there are any).
+# From the source tree it takes the headers of include/ a client needs, the package's guide (made from
+# docs/guide.md.in and the README's shared sections) with its picture, and the sample clients' sources
+# and Makefiles under samples/ (when there are any).
 # Only CMake itself is needed (no zip, no sha256sum), so it runs on Windows as it does here.
 cmake_minimum_required(VERSION 3.20)
+include(${CMAKE_CURRENT_LIST_DIR}/guide.cmake)
 
 foreach(input OUT_DIR VERSION DLL DEMO TLB HEADER IID SOURCE_DIR NOTE)
     if(NOT DEFINED ${input})
@@ -19,6 +21,8 @@ set(stage ${OUT_DIR}/${ZNT_PACKAGE_NAME})
 file(REMOVE_RECURSE ${stage})
 file(REMOVE ${ZNT_PACKAGE_ZIP})
 file(MAKE_DIRECTORY ${stage})
+set(guide ${OUT_DIR}/guide/README.md)
+znt_make_guide("${SOURCE_DIR}" "${VERSION}" "${guide}")
 
 # Source file, then its name in the package.
 set(contents
@@ -29,10 +33,8 @@ set(contents
     "${SOURCE_DIR}/include/zntguids.h" zntguids.h
     "${SOURCE_DIR}/include/znt_function_callback.h" znt_function_callback.h
     "${DEMO}" zntdemo.exe
-    "${SOURCE_DIR}/README.md" README.md
-    "${SOURCE_DIR}/docs/about-page.png" docs/about-page.png
-    "${SOURCE_DIR}/docs/bench-size.png" docs/bench-size.png
-    "${SOURCE_DIR}/docs/bench-streams.png" docs/bench-streams.png)
+    "${guide}" README.md
+    "${SOURCE_DIR}/docs/about-page.png" docs/about-page.png)
 if(HELP_PAGE)
     if(NOT EXISTS "${HELP_PAGE}")
         message(FATAL_ERROR "package: the help page ${HELP_PAGE} was not built")

@@ -24,15 +24,15 @@ if(NOT rc EQUAL 0)
     fail("unpacking ${zip} failed (${rc})")
 endif()
 
-# The list: exactly these, at the top of the archive (the help page in Filters/, the README's pictures
-# in docs/), and the samples' sources under samples/.
+# The list: exactly these, at the top of the archive (the help page in Filters/, the guide's picture in
+# docs/), and the samples' sources under samples/. The guide (README.md) is made at packing time; its
+# own test reads it.
 set(shipped ZNTCalBk2.dll zntdemo.exe ZNTCallbackLib.tlb zntcallback.h zntcallback_i.c zntguids.h
-    znt_function_callback.h README.md docs/about-page.png docs/bench-size.png docs/bench-streams.png)
-set(expected ${shipped} INSTALL.txt SHA256SUMS)
+    znt_function_callback.h docs/about-page.png)
+set(expected ${shipped} README.md INSTALL.txt SHA256SUMS)
 # The shipped files and where the build or the source tree has them, by position.
 set(origins ${DLL} ${DEMO} ${TLB} ${HEADER} ${IID} ${SOURCE_DIR}/include/zntguids.h
-    ${SOURCE_DIR}/include/znt_function_callback.h ${SOURCE_DIR}/README.md ${SOURCE_DIR}/docs/about-page.png
-    ${SOURCE_DIR}/docs/bench-size.png ${SOURCE_DIR}/docs/bench-streams.png)
+    ${SOURCE_DIR}/include/znt_function_callback.h ${SOURCE_DIR}/docs/about-page.png)
 if(STRIP)
     # The package strips its binaries: compare with the build's, stripped the same way.
     foreach(index 0 1)
@@ -152,8 +152,7 @@ endif()
 
 # Which files of a samples folder are packed: sources and notes, at any depth, nothing a build left.
 set(tree ${WORK_DIR}/tree)
-foreach(file README.md docs/about-page.png docs/bench-size.png docs/bench-streams.png include/zntguids.h
-             include/znt_function_callback.h)
+foreach(file README.md docs/guide.md.in docs/about-page.png include/zntguids.h include/znt_function_callback.h)
     configure_file(${SOURCE_DIR}/${file} ${tree}/${file} COPYONLY)
 endforeach()
 set(packed samples/x/CMakeLists.txt samples/x/README.md samples/x/Makefile samples/x/a.c samples/x/deep/b.cs samples/x/u.h
