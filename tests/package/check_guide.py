@@ -22,7 +22,6 @@ OUTSIDE = {
     "Interop.ZNTCallbackLib.dll": "what tlbimp writes",
     "clip.mp4": "a video file of the user's",
     "contact-sheet.bmp": "what the demo writes",
-    "hhctrl.ocx": "Windows' HTML Help control",
 }
 OUTSIDE_PATTERNS = [
     (r"^ZNTCalBk2-[0-9.]+\.msi$", "the installer, published beside the zip"),
