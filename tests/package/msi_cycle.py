@@ -24,10 +24,10 @@ CATEGORY_KEY = (r"Software\Classes\CLSID\{DA4E3DA0-D07D-11D0-BD50-00A0C911CE86}\
                 r"\{F07EDB25-A730-49D4-BE3F-7DC7EA044154}")
 FILTER_KEY = r"Software\Classes\CLSID\{3381006D-4866-451C-BCCF-FF0A7E889A2E}"
 HELP_KEY = r"Software\Zantwerk\DShow\Help"
-# Changes Wine makes whatever runs (its display device class), and Windows Installer's own records of
-# what is installed, which msiexec keeps while a product is there.
+# Changes Wine makes whatever runs (its display device class). Windows Installer's own record keys
+# (of products, features, components, upgrade codes) stay after the last product goes, empty.
 NOISE = [r"HKLM\\System\\CurrentControlSet\\Control\\Class\\"]
-INSTALLER_RECORDS = [r"HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\(Installer|Uninstall)\\",
+INSTALLER_RECORDS = [r"HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Installer\\",
                      r"HKLM\\Software\\Classes\\Installer\\"]
 
 failures = []
@@ -173,7 +173,8 @@ def main():
     # Uninstall: nothing of the product is left, in the registry or in Program Files.
     check(msiexec(prefix, "/x", msi.name, cwd=msi.parent) == 0, "msiexec /x failed")
     after, afterFiles = znt_registry.snapshot(prefix), files(prefix)
-    changed, removed, addedKeys, removedKeys = znt_registry.diff(before, after, NOISE + INSTALLER_RECORDS)
+    changed, removed, addedKeys, removedKeys = znt_registry.diff(before, after, NOISE)
+    addedKeys = [k for k in addedKeys if not any(re.match(p, "\\".join(k), re.I) for p in INSTALLER_RECORDS)]
     check(not changed and not addedKeys, "left after uninstalling:\n  " + shown(changed + addedKeys))
     check(not removed and not removedKeys, "removed by uninstalling:\n  " + shown(removed + removedKeys))
     left = sorted(set(afterFiles) - set(beforeFiles))
