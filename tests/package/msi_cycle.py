@@ -2,7 +2,8 @@
 """The installer's cycle in a fresh Wine prefix: build the MSI from the staged package, install it,
 check it (the files, the registry against what DllRegisterServer writes, a sample streaming a clip
 through the installed filter), uninstall it and check that the registry and Program Files are as they
-were before. Then the shared category with a second product holding it.
+were before. Then the shared category with a second product holding it, a help path list already
+there, and the upgrade to the next version.
 
     msi_cycle.py --stage DIR --version V --work DIR --sample EXE --clip FILE --expect PATTERNS
 """
@@ -202,6 +203,30 @@ def main():
     state = znt_registry.snapshot(prefix)
     path = state.get(("HKLM", HELP_KEY.lower()), (None, {}))[1].get("path", (None, None, None))[2]
     check(path == r"C:\Other;D:\Help", "uninstalling changed the help path list to %r" % path)
+
+    # A newer version replaces this one: one product afterwards, the same registry, and nothing left
+    # once it goes too.
+    # The release after this one in its last field, which Windows Installer alone does not compare.
+    newer = args.version.rsplit(".", 1)[0] + "." + str(int(args.version.rsplit(".", 1)[1]) + 1)
+    newerMsi = work / ("ZNTCalBk2-%s.msi" % newer)
+    subprocess.run([str(ROOT / "tools/make-msi"), "--stage", str(args.stage), "--version", newer,
+                    "--out", str(newerMsi), "--work", str(work / "make")], check=True)
+    before = znt_registry.snapshot(prefix)
+    check(msiexec(prefix, "/i", msi.name, cwd=msi.parent) == 0, "msiexec /i (before the upgrade) failed")
+    first = znt_registry.snapshot(prefix)
+    check(msiexec(prefix, "/i", newerMsi.name, cwd=msi.parent) == 0, "msiexec /i of version %s failed" % newer)
+    upgraded = znt_registry.snapshot(prefix)
+    products = [k for (hive, low), (k, v) in upgraded.items()
+                if re.match(r"software\\classes\\installer\\products\\[0-9a-f]{32}$", low)]
+    check(len(products) == 1, "after the upgrade Windows Installer lists %d products: %s" % (len(products), products))
+    differing = sorted(set(classes(first).items()) ^ set(classes(upgraded).items()))
+    check(not differing, "the upgrade changed the classes:\n  " + shown([v for _, v in differing]))
+    check(files(prefix) == installedFiles, "the upgrade left other files in Program Files")
+    check(msiexec(prefix, "/x", newerMsi.name, cwd=msi.parent) == 0, "msiexec /x of version %s failed" % newer)
+    changed, removed, addedKeys, removedKeys = znt_registry.diff(before, znt_registry.snapshot(prefix), NOISE)
+    addedKeys = [k for k in addedKeys if not any(re.match(p, "\\".join(k), re.I) for p in INSTALLER_RECORDS)]
+    check(not changed and not addedKeys and not removed and not removedKeys,
+          "left after uninstalling the upgrade:\n  " + shown(changed + addedKeys + removed + removedKeys))
 
     if failures:
         sys.exit("msi cycle: %d failures" % len(failures))
