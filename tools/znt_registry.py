@@ -111,22 +111,19 @@ def diff(before, after, ignore=()):
         return not any(re.match(p, hive + "\\" + key, re.I) for p in ignore)
 
     changed, removed, addedKeys, removedKeys = [], [], [], []
-    for where, (key, values) in sorted(after.items()):
+    for where in sorted(set(before) | set(after)):
+        key = (after.get(where) or before.get(where))[0]
         if not kept(where[0], key):
             continue
-        old = before.get(where, (key, {}))[1]
+        old, new = before.get(where, (key, {}))[1], after.get(where, (key, {}))[1]
         if where not in before:
             addedKeys.append((where[0], key))
-        for low, (name, kind, data) in sorted(values.items()):
-            if old.get(low, (None, None, None))[1:] != (kind, data):
-                changed.append((where[0], key, name, kind, data))
-    for where, (key, values) in sorted(before.items()):
-        if not kept(where[0], key):
-            continue
-        new = after.get(where, (key, {}))[1]
         if where not in after:
             removedKeys.append((where[0], key))
-        for low, (name, kind, data) in sorted(values.items()):
+        for low, (name, kind, data) in sorted(new.items()):
+            if old.get(low, (None, None, None))[1:] != (kind, data):
+                changed.append((where[0], key, name, kind, data))
+        for low, (name, kind, data) in sorted(old.items()):
             if low not in new:
                 removed.append((where[0], key, name, kind, data))
     return changed, removed, addedKeys, removedKeys
