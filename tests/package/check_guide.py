@@ -15,6 +15,9 @@ import sys
 OUTSIDE = {
     "regsvr32.exe": "Windows' own",
     "%WINDIR%/SysWOW64/regsvr32.exe": "Windows' own",
+    "%WINDIR%/System32/regsvr32.exe": "Windows' own",
+    "Filters/ZANTVideoCallbackFilter(2.0).htm": "the page the help lookup looks for in a folder; the package has it"
+                                                " under x86/ and x64/",
     "znfilters.chm": "a compiled help file other products may install, which the help lookup looks for",
     "Filters/ZANTVideoCallbackFilter(2.0)_UI.htm": "the second page the help lookup looks for",
     "libstdc++-6.dll": "MinGW's runtime, which the C++ sample links statically instead",

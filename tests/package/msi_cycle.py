@@ -137,8 +137,11 @@ def main():
     # Install.
     check(msiexec(prefix, "/i", msi.name, cwd=msi.parent) == 0, "msiexec /i failed")
     installed, installedFiles = znt_registry.snapshot(prefix), files(prefix)
-    shipped = sorted(p.relative_to(args.stage).as_posix() for p in args.stage.rglob("*") if p.is_file()
-                     and p.name not in ("INSTALL.txt", "SHA256SUMS"))
+    # The 32-bit module's folder (x86/) and the shared files, side by side in the install folder.
+    shipped = sorted(f[len("x86/"):] if f.startswith("x86/") else f
+                     for f in (p.relative_to(args.stage).as_posix() for p in args.stage.rglob("*") if p.is_file()
+                               and p.name not in ("INSTALL.txt", "SHA256SUMS"))
+                     if not f.startswith("x64/"))
     placed = [f[len("Zantwerk/ZNTCalBk2/"):] for f in installedFiles
               if f.startswith("Zantwerk/ZNTCalBk2/") and not f.endswith("/")]
     check(placed == shipped, "installed files [%s], expected [%s]" % (placed, shipped))
