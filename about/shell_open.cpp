@@ -6,18 +6,24 @@
 
 namespace
 {
-std::atomic<ShellExecuteFn> s_pfnShellExecute{ShellExecuteW};
-}
+// Null for the shell's own, which is then named at the call: the call goes through the module's
+// import each time, as a caller that redirects the import expects. Its address taken at start-up
+// (clang reads the import once there) would keep the shell's function for good.
+std::atomic<ShellExecuteFn> s_pfnShellExecute{nullptr};
+}   // namespace
 
 ShellExecuteFn SetShellExecuteFn(ShellExecuteFn pfnShellExecute)
 {
-    return s_pfnShellExecute.exchange(pfnShellExecute != nullptr ? pfnShellExecute : ShellExecuteW);
+    const ShellExecuteFn previous = s_pfnShellExecute.exchange(pfnShellExecute);
+    return previous != nullptr ? previous : ShellExecuteW;
 }
 
 int ShellOpenFile(const wchar_t *pszPath)
 {
     if (pszPath == nullptr)
         return -1;
-    s_pfnShellExecute.load()(nullptr, L"open", pszPath, L"", L"", SW_SHOW);
+    const ShellExecuteFn pfnReplacement = s_pfnShellExecute.load();
+    (pfnReplacement != nullptr ? pfnReplacement : ShellExecuteW)(nullptr, L"open", pszPath, L"", L"",
+                                                                 SW_SHOW);
     return 0;
 }

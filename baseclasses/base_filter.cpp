@@ -82,6 +82,7 @@ STDMETHODIMP CBaseFilter::Stop()
             CBasePin *pPin = GetPin(i);
             if (pPin != nullptr && pPin->IsConnected())
             {
+                pPin->PinLock()->AssertHeld();   // the pins' lock is ours
                 const HRESULT hrPin = pPin->Inactive();
                 if (FAILED(hrPin) && SUCCEEDED(hr))
                     hr = hrPin;
@@ -100,8 +101,10 @@ STDMETHODIMP CBaseFilter::Pause()
         for (int i = 0; i < GetPinCount(); ++i)
         {
             CBasePin *pPin = GetPin(i);
-            if (pPin != nullptr && pPin->IsConnected())
-                RETURN_IF_FAILED(pPin->Active());
+            if (pPin == nullptr || !pPin->IsConnected())
+                continue;
+            pPin->PinLock()->AssertHeld();   // the pins' lock is ours
+            RETURN_IF_FAILED(pPin->Active());
         }
     }
     m_State = State_Paused;
@@ -119,8 +122,10 @@ STDMETHODIMP CBaseFilter::Run(REFERENCE_TIME tStart)
         for (int i = 0; i < GetPinCount(); ++i)
         {
             CBasePin *pPin = GetPin(i);
-            if (pPin != nullptr && pPin->IsConnected())
-                RETURN_IF_FAILED(pPin->Run(tStart));
+            if (pPin == nullptr || !pPin->IsConnected())
+                continue;
+            pPin->PinLock()->AssertHeld();   // the pins' lock is ours
+            RETURN_IF_FAILED(pPin->Run(tStart));
         }
     }
     m_State = State_Running;
@@ -211,12 +216,24 @@ STDMETHODIMP CBaseFilter::Unregister()
     return S_FALSE;
 }
 
+ComPtr<IFilterGraph> CBaseFilter::Graph() const
+{
+    // AddRef is all that runs under the leaf lock.
+    CAutoLock lock(&m_csMembership);
+    return ComPtr<IFilterGraph>(m_pGraph);
+}
+
 HRESULT CBaseFilter::NotifyEvent(long EventCode, LONG_PTR EventParam1, LONG_PTR EventParam2)
 {
-    IMediaEventSink *pSink = m_pSink;
-    RETURN_HR_IF(E_NOTIMPL, pSink == nullptr);
+    // Held for the call: the graph may leave and let go of the filter meanwhile, on another thread.
+    ComPtr<IMediaEventSink> sink;
+    {
+        CAutoLock lock(&m_csMembership);
+        sink = m_pSink;
+    }
+    RETURN_HR_IF(E_NOTIMPL, !sink);
     // The graph counts completions per renderer: it needs to know which filter completed.
     if (EventCode == EC_COMPLETE && EventParam2 == 0)
         EventParam2 = reinterpret_cast<LONG_PTR>(static_cast<IBaseFilter *>(this));
-    return pSink->Notify(EventCode, EventParam1, EventParam2);
+    return sink->Notify(EventCode, EventParam1, EventParam2);
 }

@@ -59,10 +59,12 @@ public:
 
     bool IsActive() const { return m_State != State_Stopped; }
     bool IsStopped() const { return m_State == State_Stopped; }
-    CCritSec *FilterLock() const { return m_pLock; }
+    CCritSec *FilterLock() const RETURN_CAPABILITY(m_pLock) { return m_pLock; }
     // What pin enumerators read the pin list and its version under: a leaf lock.
-    CCritSec *PinListLock() const { return &m_csPinList; }
-    IFilterGraph *Graph() const { return m_pGraph; }
+    CCritSec *PinListLock() const RETURN_CAPABILITY(m_csPinList) { return &m_csPinList; }
+    // A reference to the graph while the filter is in one: a graph that is leaving lets go of the
+    // filter only after JoinFilterGraph(nullptr), so what this hands out is alive.
+    ComPtr<IFilterGraph> Graph() const;
 
     // Pin enumerators go out of sync when a filter with changing pins bumps this.
     LONG GetPinVersion() const { return m_PinVersion; }
@@ -78,18 +80,21 @@ protected:
     //
     // Written under *m_pLock; read without it by streaming threads (CheckStreaming).
     std::atomic<FILTER_STATE> m_State{State_Stopped};
-    ComPtr<IReferenceClock> m_pClock;      // written under *m_pLock and m_csMembership
-    REFERENCE_TIME m_tStart = 0;           // stream time offset given to Run
+    ComPtr<IReferenceClock> m_pClock GUARDED_BY(m_csMembership);   // written under *m_pLock as well
+    REFERENCE_TIME m_tStart GUARDED_BY(m_pLock) = 0;                // stream time offset given to Run
     CLSID m_clsid;
     CCritSec *m_pLock;
     // Weak, not a ComPtr: the graph owns the filter, and a reference back would keep both alive for
-    // good. JoinFilterGraph(nullptr) comes before the graph lets go.
-    IFilterGraph *m_pGraph = nullptr;
-    IMediaEventSink *m_pSink = nullptr;    // the graph's own event sink, weak as well
+    // good. JoinFilterGraph(nullptr) comes before the graph lets go. Written under *m_pLock as well.
+    IFilterGraph *m_pGraph GUARDED_BY(m_csMembership) = nullptr;
+    // The graph's own event sink, weak as well.
+    IMediaEventSink *m_pSink GUARDED_BY(m_csMembership) = nullptr;
 
 private:
-    mutable CCritSec m_csMembership;       // leaf: m_pGraph, m_pSink, m_wszName and m_pClock
-    mutable CCritSec m_csPinList;          // leaf: the pin list as enumerators read it
-    WCHAR m_wszName[MAX_FILTER_NAME] = {};   // under *m_pLock and m_csMembership
+    // Leaf: m_pGraph, m_pSink, m_wszName and m_pClock.
+    mutable CCritSec m_csMembership ACQUIRED_AFTER(m_pLock);
+    // Leaf: the pin list as enumerators read it.
+    mutable CCritSec m_csPinList ACQUIRED_AFTER(m_pLock);
+    WCHAR m_wszName[MAX_FILTER_NAME] GUARDED_BY(m_csMembership) = {};   // written under *m_pLock as well
     std::atomic<LONG> m_PinVersion{1};
 };

@@ -31,23 +31,24 @@ public:
     STDMETHODIMP BeginFlush() override;
     STDMETHODIMP EndFlush() override;
 
-    HRESULT BreakConnect() override;
+    HRESULT BreakConnect() override REQUIRES(m_pLock);
     // Decommits the allocator, which releases an upstream thread waiting for a buffer.
-    HRESULT Inactive() override;
+    HRESULT Inactive() override REQUIRES(m_pLock);
 
     // S_OK while samples may flow; S_FALSE while flushing; an error when stopped or unconnected.
     HRESULT CheckStreaming();
     bool IsFlushing() const { return m_bFlushing; }
-    bool IsReadOnly() const { return m_bReadOnly != FALSE; }
-    IMemAllocator *PeekAllocator() const { return m_pAllocator.Get(); }
+    // Lock-free: changed only while stopped, read while streaming.
+    bool IsReadOnly() const LOCK_FREE_READ { return m_bReadOnly != FALSE; }
+    IMemAllocator *PeekAllocator() const LOCK_FREE_READ { return m_pAllocator.Get(); }
     // Properties of the sample in Receive; valid on the streaming thread until it returns.
     const AM_SAMPLE2_PROPERTIES *SampleProps() const { return &m_SampleProps; }
 
 protected:
     // The allocator agreed with upstream and its read-only flag; set under the filter lock while
     // stopped.
-    ComPtr<IMemAllocator> m_pAllocator;
-    BOOL m_bReadOnly = FALSE;
+    ComPtr<IMemAllocator> m_pAllocator GUARDED_BY(m_pLock);
+    BOOL m_bReadOnly GUARDED_BY(m_pLock) = FALSE;
     // Set by BeginFlush until EndFlush; read by the streaming thread.
     std::atomic<bool> m_bFlushing{false};
     // Streaming-thread state: the properties of the sample being received.

@@ -13,35 +13,39 @@ public:
     ~CBaseOutputPin() override;
 
     // Fills in the buffer count and size and sets them on pAlloc.
-    virtual HRESULT DecideBufferSize(IMemAllocator *pAlloc, ALLOCATOR_PROPERTIES *pRequest) = 0;
+    virtual HRESULT DecideBufferSize(IMemAllocator *pAlloc, ALLOCATOR_PROPERTIES *pRequest)
+        REQUIRES(m_pLock) = 0;
     // Downstream's allocator first, else our own; the chosen one (one reference) in *ppAlloc.
-    virtual HRESULT DecideAllocator(IMemInputPin *pPin, IMemAllocator **ppAlloc);
+    virtual HRESULT DecideAllocator(IMemInputPin *pPin, IMemAllocator **ppAlloc) REQUIRES(m_pLock);
     virtual HRESULT InitAllocator(IMemAllocator **ppAlloc);
 
+    // Delivery, on the thread that streams or flushes: the connection and the allocator change
+    // only while stopped, so these read them without the lock.
     HRESULT GetDeliveryBuffer(IMediaSample **ppSample, REFERENCE_TIME *pStartTime, REFERENCE_TIME *pEndTime,
-                              DWORD dwFlags);
-    HRESULT Deliver(IMediaSample *pSample);
-    HRESULT DeliverEndOfStream();
-    HRESULT DeliverBeginFlush();
-    HRESULT DeliverEndFlush();
-    HRESULT DeliverNewSegment(REFERENCE_TIME tStart, REFERENCE_TIME tStop, double dRate);
+                              DWORD dwFlags) LOCK_FREE_READ;
+    HRESULT Deliver(IMediaSample *pSample) LOCK_FREE_READ;
+    HRESULT DeliverEndOfStream() LOCK_FREE_READ;
+    HRESULT DeliverBeginFlush() LOCK_FREE_READ;
+    HRESULT DeliverEndFlush() LOCK_FREE_READ;
+    HRESULT DeliverNewSegment(REFERENCE_TIME tStart, REFERENCE_TIME tStop, double dRate) LOCK_FREE_READ;
 
     // IPin: an output pin receives neither flushes nor end of stream.
     STDMETHODIMP BeginFlush() override;
     STDMETHODIMP EndFlush() override;
     STDMETHODIMP EndOfStream() override;
 
-    HRESULT CheckConnect(IPin *pPin) override;
-    HRESULT CompleteConnect(IPin *pReceivePin) override;
-    HRESULT BreakConnect() override;
-    HRESULT Active() override;
-    HRESULT Inactive() override;
+    HRESULT CheckConnect(IPin *pPin) override REQUIRES(m_pLock);
+    HRESULT CompleteConnect(IPin *pReceivePin) override REQUIRES(m_pLock);
+    HRESULT BreakConnect() override REQUIRES(m_pLock);
+    HRESULT Active() override REQUIRES(m_pLock);
+    HRESULT Inactive() override REQUIRES(m_pLock);
 
-    IMemAllocator *PeekAllocator() const { return m_pAllocator.Get(); }
-    IMemInputPin *ConnectedIMemInputPin() const { return m_pInputPin.Get(); }
+    // Lock-free: changed only while stopped, read while streaming.
+    IMemAllocator *PeekAllocator() const LOCK_FREE_READ { return m_pAllocator.Get(); }
+    IMemInputPin *ConnectedIMemInputPin() const REQUIRES(m_pLock) { return m_pInputPin.Get(); }
 
 protected:
     // Set under the filter lock while stopped.
-    ComPtr<IMemAllocator> m_pAllocator;
-    ComPtr<IMemInputPin> m_pInputPin;
+    ComPtr<IMemAllocator> m_pAllocator GUARDED_BY(m_pLock);
+    ComPtr<IMemInputPin> m_pInputPin GUARDED_BY(m_pLock);
 };

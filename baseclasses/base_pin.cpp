@@ -217,7 +217,7 @@ STDMETHODIMP CBasePin::Disconnect()
 {
     CAutoLock lock(m_pLock);
     RETURN_HR_IF(VFW_E_NOT_STOPPED, !IsStopped());
-    RETURN_HR_IF(S_FALSE, !m_pConnected);
+    RETURN_HR_IF(S_FALSE, !IsConnected());
     RETURN_IF_FAILED(BreakConnect());
     DropConnection();
     return S_OK;
@@ -230,6 +230,14 @@ STDMETHODIMP CBasePin::ConnectedTo(IPin **pPin)
     m_pConnected.CopyTo(pPin);
     RETURN_HR_IF(VFW_E_NOT_CONNECTED, !m_pConnected);
     return S_OK;
+}
+
+HRESULT CBasePin::CopyConnectionType(CMediaType *pmt) const
+{
+    RETURN_HR_IF(E_POINTER, pmt == nullptr);
+    CAutoLock lock(&m_csConnected);
+    RETURN_HR_IF(VFW_E_NOT_CONNECTED, !m_pConnected);
+    return pmt->Set(m_mt);
 }
 
 STDMETHODIMP CBasePin::ConnectionMediaType(AM_MEDIA_TYPE *pmt)

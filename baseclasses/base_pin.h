@@ -1,6 +1,6 @@
 // CBasePin: the IPin connection protocol with the hooks a pin class fills in. The pin's IUnknown
-// counts on its filter. Application threads connect and query it under the filter lock; streaming
-// threads call the flushing, end-of-stream and segment members.
+// counts on its filter. Application threads connect it under the filter lock; any thread queries it
+// (QueryAccept, ConnectedTo); streaming threads call the flushing, end-of-stream and segment members.
 #pragma once
 
 #include "base_filter.h"
@@ -44,17 +44,19 @@ public:
     STDMETHODIMP Notify(IBaseFilter *pSelf, Quality q) override;
     STDMETHODIMP SetSink(IQualityControl *piqc) override;
 
-    // Connection hooks, all called under the filter lock.
-    // S_OK accepts; anything else (S_FALSE included) refuses the type.
+    // S_OK accepts; anything else (S_FALSE included) refuses the type. On any thread: a connection
+    // asks under the pin lock, QueryAccept and a sample's attached type without it, so it reads
+    // the connection only through ConnectedTo and CopyConnectionType.
     virtual HRESULT CheckMediaType(const CMediaType *pmt) = 0;
+    // Connection hooks, all called under the pin lock.
     // Stores the agreed type as the connection type.
-    virtual HRESULT SetMediaType(const CMediaType *pmt);
+    virtual HRESULT SetMediaType(const CMediaType *pmt) REQUIRES(m_pLock);
     // Checks the peer before any type is tried (direction, interfaces).
-    virtual HRESULT CheckConnect(IPin *pPin);
+    virtual HRESULT CheckConnect(IPin *pPin) REQUIRES(m_pLock);
     // The last step of a connection at this end; a failure undoes the connection.
-    virtual HRESULT CompleteConnect(IPin *pReceivePin);
+    virtual HRESULT CompleteConnect(IPin *pReceivePin) REQUIRES(m_pLock);
     // Undoes CheckConnect and CompleteConnect; also runs after a failed attempt.
-    virtual HRESULT BreakConnect();
+    virtual HRESULT BreakConnect() REQUIRES(m_pLock);
     // Proposed types in order of preference; VFW_S_NO_MORE_ITEMS past the last.
     virtual HRESULT GetMediaType(int iPosition, CMediaType *pmt);
     // Type enumerators go out of sync when a pin whose proposals change bumps this.
@@ -62,43 +64,47 @@ public:
     void IncrementTypeVersion() { ++m_TypeVersion; }
 
     // State changes of the filter, under the filter lock.
-    virtual HRESULT Active();
-    virtual HRESULT Inactive();
-    virtual HRESULT Run(REFERENCE_TIME tStart);
+    virtual HRESULT Active() REQUIRES(m_pLock);
+    virtual HRESULT Inactive() REQUIRES(m_pLock);
+    virtual HRESULT Run(REFERENCE_TIME tStart) REQUIRES(m_pLock);
 
-    bool IsConnected() const { return static_cast<bool>(m_pConnected); }
-    IPin *GetConnected() const { return m_pConnected.Get(); }
-    const CMediaType &CurrentMediaType() const { return m_mt; }
+    // Lock-free: one whole pointer, changed only while stopped, read while streaming.
+    bool IsConnected() const LOCK_FREE_READ { return static_cast<bool>(m_pConnected); }
+    // Its writers hold the pin lock as well as m_csConnected.
+    IPin *GetConnected() const REQUIRES(m_pLock) LOCK_FREE_READ { return m_pConnected.Get(); }
+    const CMediaType &CurrentMediaType() const REQUIRES(m_pLock) LOCK_FREE_READ { return m_mt; }
+    // A copy of the connection type for any thread; VFW_E_NOT_CONNECTED without a connection.
+    HRESULT CopyConnectionType(CMediaType *pmt) const;
     LPCWSTR Name() const { return m_wszName; }
     PIN_DIRECTION Direction() const { return m_dir; }
     bool IsStopped() const { return m_pFilter->IsStopped(); }
-    CCritSec *PinLock() const { return m_pLock; }
+    CCritSec *PinLock() const RETURN_CAPABILITY(m_pLock) { return m_pLock; }
 
 protected:
     // Connection state, guarded by *m_pLock and changed only while the filter is stopped (the
     // type also by a filter that changes a connected pin's type while streaming, under *m_pLock),
     // so streaming threads read it without the lock. The peer and the type are also written under
-    // m_csConnected, a leaf lock, which is all ConnectedTo and ConnectionMediaType take: other
-    // filters, and callbacks run inside this filter's frame step, ask for them on streaming threads
-    // (a renderer at the end of the stream), while this filter's Stop may hold *m_pLock waiting
-    // for the very thread that asks.
-    CMediaType m_mt;
-    ComPtr<IPin> m_pConnected;
-    mutable CCritSec m_csConnected;
-    void SetConnected(IPin *pPin);
+    // m_csConnected, a leaf lock, which is all ConnectedTo, ConnectionMediaType and
+    // CopyConnectionType take: other filters, and callbacks run inside this filter's frame step, ask
+    // for them on streaming threads (a renderer at the end of the stream), while this filter's Stop
+    // may hold *m_pLock waiting for the very thread that asks.
+    CMediaType m_mt GUARDED_BY(m_csConnected);
+    ComPtr<IPin> m_pConnected GUARDED_BY(m_csConnected);
+    mutable CCritSec m_csConnected ACQUIRED_AFTER(m_pLock);
+    void SetConnected(IPin *pPin) REQUIRES(m_pLock);
     CBaseFilter *m_pFilter;
     CCritSec *m_pLock;
     // The current segment, written by NewSegment on the streaming thread.
     REFERENCE_TIME m_tStart = 0;
     REFERENCE_TIME m_tStop = MAXLONGLONG;
     double m_dRate = 1.0;
-    IQualityControl *m_pQSink = nullptr;   // weak, as the interface asks
+    IQualityControl *m_pQSink GUARDED_BY(m_pLock) = nullptr;   // weak, as the interface asks
 
 private:
-    HRESULT AgreeMediaType(IPin *pReceivePin, const CMediaType *pmt);
-    HRESULT TryMediaTypes(IPin *pReceivePin, const CMediaType *pmt, IEnumMediaTypes *pEnum);
-    HRESULT AttemptConnection(IPin *pReceivePin, const CMediaType *pmt);
-    void DropConnection();
+    HRESULT AgreeMediaType(IPin *pReceivePin, const CMediaType *pmt) REQUIRES(m_pLock);
+    HRESULT TryMediaTypes(IPin *pReceivePin, const CMediaType *pmt, IEnumMediaTypes *pEnum) REQUIRES(m_pLock);
+    HRESULT AttemptConnection(IPin *pReceivePin, const CMediaType *pmt) REQUIRES(m_pLock);
+    void DropConnection() REQUIRES(m_pLock);
 
     const PIN_DIRECTION m_dir;
     WCHAR m_wszName[MAX_PIN_NAME] = {};

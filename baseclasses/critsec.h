@@ -4,7 +4,12 @@
 
 #include <windows.h>
 
-class CCritSec
+#include <atomic>
+#include <cassert>
+
+#include "thread_annotations.h"
+
+class CAPABILITY("mutex") CCritSec
 {
 public:
     CCritSec() { InitializeCriticalSection(&m_cs); }
@@ -12,20 +17,52 @@ public:
     CCritSec(const CCritSec &) = delete;
     CCritSec &operator=(const CCritSec &) = delete;
 
-    void Lock() { EnterCriticalSection(&m_cs); }
+    void Lock() ACQUIRE()
+    {
+        EnterCriticalSection(&m_cs);
+        TookIt();
+    }
     // Takes the lock if it is free or already the caller's; never waits.
-    bool TryLock() { return TryEnterCriticalSection(&m_cs) != FALSE; }
-    void Unlock() { LeaveCriticalSection(&m_cs); }
+    bool TryLock() TRY_ACQUIRE(true)
+    {
+        if (TryEnterCriticalSection(&m_cs) == FALSE)
+            return false;
+        TookIt();
+        return true;
+    }
+    void Unlock() RELEASE()
+    {
+        if (--m_cDepth == 0)
+            m_dwHolder.store(0, std::memory_order_relaxed);
+        LeaveCriticalSection(&m_cs);
+    }
+
+    // From the holder's own record: only the holding thread ever sees its own id there.
+    bool IsHeldByThisThread() const
+    {
+        return m_dwHolder.load(std::memory_order_relaxed) == GetCurrentThreadId();
+    }
+    // For code that holds the lock under another name (a pin's lock is its filter's): what the
+    // analysis takes on trust, checked in debug builds.
+    void AssertHeld() const ASSERT_CAPABILITY(this) { assert(IsHeldByThisThread()); }
 
 private:
+    void TookIt()
+    {
+        if (m_cDepth++ == 0)
+            m_dwHolder.store(GetCurrentThreadId(), std::memory_order_relaxed);
+    }
+
     CRITICAL_SECTION m_cs;
+    std::atomic<DWORD> m_dwHolder{0};   // the holding thread, 0 while free
+    LONG m_cDepth = 0;                  // how often the holder has taken it; the holder's alone
 };
 
-class CAutoLock
+class SCOPED_CAPABILITY CAutoLock
 {
 public:
-    [[nodiscard]] explicit CAutoLock(CCritSec *pLock) : m_pLock(pLock) { m_pLock->Lock(); }
-    ~CAutoLock() { m_pLock->Unlock(); }
+    [[nodiscard]] explicit CAutoLock(CCritSec *pLock) ACQUIRE(pLock) : m_pLock(pLock) { m_pLock->Lock(); }
+    ~CAutoLock() RELEASE() { m_pLock->Unlock(); }
     CAutoLock(const CAutoLock &) = delete;
     CAutoLock &operator=(const CAutoLock &) = delete;
 
@@ -33,11 +70,13 @@ private:
     CCritSec *m_pLock;
 };
 
+// Not a scoped capability: the analysis cannot follow a scoped try-lock, so code that runs under
+// it asserts the lock (CCritSec::AssertHeld) once Owns() is true.
 class CAutoTryLock
 {
 public:
     [[nodiscard]] explicit CAutoTryLock(CCritSec *pLock) : m_pLock(pLock), m_bOwns(pLock->TryLock()) {}
-    ~CAutoTryLock()
+    ~CAutoTryLock() NO_THREAD_SAFETY_ANALYSIS
     {
         if (m_bOwns)
             m_pLock->Unlock();

@@ -4,15 +4,20 @@
 
 namespace
 {
-std::atomic<MessageBoxFn> s_pfnMessageBox{MessageBoxA};
-}
+// Null for the system's own, which is then named at the call: the call goes through the module's
+// import each time, as a caller that redirects the import expects. Its address taken at start-up
+// (clang reads the import once there) would keep the system's function for good.
+std::atomic<MessageBoxFn> s_pfnMessageBox{nullptr};
+}   // namespace
 
 int ShowMessageBox(HWND hWnd, LPCSTR pText, LPCSTR pCaption, UINT uType)
 {
-    return s_pfnMessageBox.load()(hWnd, pText, pCaption, uType);
+    const MessageBoxFn pfnReplacement = s_pfnMessageBox.load();
+    return (pfnReplacement != nullptr ? pfnReplacement : MessageBoxA)(hWnd, pText, pCaption, uType);
 }
 
 MessageBoxFn SetMessageBoxFn(MessageBoxFn pfnMessageBox)
 {
-    return s_pfnMessageBox.exchange(pfnMessageBox != nullptr ? pfnMessageBox : MessageBoxA);
+    const MessageBoxFn previous = s_pfnMessageBox.exchange(pfnMessageBox);
+    return previous != nullptr ? previous : MessageBoxA;
 }

@@ -93,6 +93,7 @@ HRESULT CTransInPlaceFilter::CompleteConnect(PIN_DIRECTION dir, IPin *)
 {
     if (m_pInput == nullptr || m_pOutput == nullptr || !m_pInput->IsConnected() || !m_pOutput->IsConnected())
         return S_OK;
+    AssertPinsLocked();
     if (m_pInput->CurrentMediaType() == m_pOutput->CurrentMediaType())
         return S_OK;
     if (dir == PINDIR_OUTPUT)
@@ -102,11 +103,12 @@ HRESULT CTransInPlaceFilter::CompleteConnect(PIN_DIRECTION dir, IPin *)
 
 HRESULT CTransInPlaceFilter::ReconnectPin(IPin *pPin, const AM_MEDIA_TYPE *pmt)
 {
-    RETURN_HR_IF(VFW_E_NOT_IN_GRAPH, m_pGraph == nullptr);
+    const ComPtr<IFilterGraph> graph = Graph();
+    RETURN_HR_IF(VFW_E_NOT_IN_GRAPH, !graph);
     ComPtr<IFilterGraph2> graph2;
-    if (SUCCEEDED(m_pGraph->QueryInterface(IID_IFilterGraph2, graph2.PutVoid())))
+    if (SUCCEEDED(graph->QueryInterface(IID_IFilterGraph2, graph2.PutVoid())))
         return graph2->ReconnectEx(pPin, pmt);
-    return m_pGraph->Reconnect(pPin);
+    return graph->Reconnect(pPin);
 }
 
 bool CTransInPlaceFilter::UsingDifferentAllocators() const
@@ -171,11 +173,15 @@ STDMETHODIMP CTransInPlaceInputPin::GetAllocator(IMemAllocator **ppAllocator)
     RETURN_HR_IF(E_POINTER, ppAllocator == nullptr);
     *ppAllocator = nullptr;
     CAutoLock lock(m_pLock);
-    CTransInPlaceOutputPin *pOutput = m_pTIPFilter->OutputPin();
     // Upstream that takes downstream's allocator writes straight into the buffers that go on.
-    if (pOutput != nullptr && pOutput->IsConnected() && pOutput->ConnectedIMemInputPin() != nullptr &&
-        SUCCEEDED(pOutput->ConnectedIMemInputPin()->GetAllocator(ppAllocator)))
-        return S_OK;
+    CTransInPlaceOutputPin *pOutput = m_pTIPFilter->OutputPin();
+    if (pOutput != nullptr && pOutput->IsConnected())
+    {
+        pOutput->PinLock()->AssertHeld();   // both pins' lock is the filter's
+        IMemInputPin *pDownstream = pOutput->ConnectedIMemInputPin();
+        if (pDownstream != nullptr && SUCCEEDED(pDownstream->GetAllocator(ppAllocator)))
+            return S_OK;
+    }
     return CTransformInputPin::GetAllocator(ppAllocator);
 }
 
@@ -186,6 +192,7 @@ STDMETHODIMP CTransInPlaceInputPin::NotifyAllocator(IMemAllocator *pAllocator, B
     CTransInPlaceOutputPin *pOutput = m_pTIPFilter->OutputPin();
     if (pOutput == nullptr || !pOutput->IsConnected())
         return S_OK;
+    pOutput->PinLock()->AssertHeld();   // both pins' lock is the filter's
     // The output's choice depends on this allocator: decide it again.
     ComPtr<IMemAllocator> chosen;
     RETURN_IF_FAILED(pOutput->DecideAllocator(pOutput->ConnectedIMemInputPin(), chosen.Put()));
@@ -198,10 +205,12 @@ HRESULT CTransInPlaceInputPin::CheckMediaType(const CMediaType *pmt)
     const HRESULT hr = m_pTIPFilter->CheckInputType(pmt);
     if (hr != S_OK)
         return hr;
+    // One reference to the downstream pin: another thread may disconnect the output meanwhile.
     CTransInPlaceOutputPin *pOutput = m_pTIPFilter->OutputPin();
-    if (pOutput != nullptr && pOutput->IsConnected())
-        return pOutput->GetConnected()->QueryAccept(pmt);
-    return S_OK;
+    ComPtr<IPin> downstream;
+    if (pOutput == nullptr || FAILED(pOutput->ConnectedTo(downstream.Put())))
+        return S_OK;
+    return downstream->QueryAccept(pmt);
 }
 
 CTransInPlaceOutputPin::CTransInPlaceOutputPin(LPCSTR pObjectName, CTransInPlaceFilter *pFilter, HRESULT *phr,

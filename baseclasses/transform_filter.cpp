@@ -58,6 +58,8 @@ STDMETHODIMP CTransformFilter::Stop()
     }
     // Decommitting the input first releases an upstream thread waiting for a buffer, so the sample
     // in Receive (if any) is the last one before the receive lock is ours.
+    m_pInput->PinLock()->AssertHeld();   // the pins' lock is m_csFilter
+    m_pOutput->PinLock()->AssertHeld();
     m_pInput->Inactive();   // its failure leaves nothing to undo; the stop goes on
     CAutoReceiveLock receiveLock(this);
     m_pOutput->Inactive();
@@ -116,6 +118,7 @@ HRESULT CTransformFilter::DecideBufferSize(IMemAllocator *pAllocator, ALLOCATOR_
 {
     RETURN_HR_IF(E_POINTER, pAllocator == nullptr || pProperties == nullptr);
     ALLOCATOR_PROPERTIES request = *pProperties;
+    m_pOutput->PinLock()->AssertHeld();   // the pins' lock is m_csFilter
     const CMediaType &mt = m_pOutput->CurrentMediaType();
     if (mt.bFixedSizeSamples && mt.lSampleSize > 0 && static_cast<ULONG>(request.cbBuffer) < mt.lSampleSize)
         request.cbBuffer = static_cast<long>(mt.lSampleSize);

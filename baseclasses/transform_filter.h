@@ -30,39 +30,42 @@ public:
     STDMETHODIMP Stop() override;
     STDMETHODIMP Pause() override;
 
-    // Type checks, under m_csFilter.
+    // Type checks, on any thread: a connection asks under m_csFilter, QueryAccept and the check of
+    // a sample's attached type (under m_csReceive) without it. They read only what they are given.
     virtual HRESULT CheckInputType(const CMediaType *mtIn) = 0;
     virtual HRESULT CheckTransform(const CMediaType *mtIn, const CMediaType *mtOut) = 0;
     // Copying transform of one sample into a delivery buffer; S_OK delivers pOut, S_FALSE skips it.
     virtual HRESULT Transform(IMediaSample *pIn, IMediaSample *pOut);
     // Sizes the output allocator: by default one buffer of the output type's sample size.
-    virtual HRESULT DecideBufferSize(IMemAllocator *pAllocator, ALLOCATOR_PROPERTIES *pProperties);
+    virtual HRESULT DecideBufferSize(IMemAllocator *pAllocator, ALLOCATOR_PROPERTIES *pProperties)
+        REQUIRES(m_csFilter);
     // Output types proposed to downstream; none by default.
     virtual HRESULT GetMediaType(int iPosition, CMediaType *pMediaType);
 
     // StartStreaming runs when pausing from stopped with both pins connected, under m_csFilter then
     // m_csReceive; StopStreaming when stopping, under both as well.
-    virtual HRESULT StartStreaming();
-    virtual HRESULT StopStreaming();
+    virtual HRESULT StartStreaming() REQUIRES(m_csFilter, m_csReceive);
+    virtual HRESULT StopStreaming() REQUIRES(m_csFilter, m_csReceive);
 
     // Connection hooks called by the pins, under m_csFilter.
-    virtual HRESULT SetMediaType(PIN_DIRECTION direction, const CMediaType *pmt);
-    virtual HRESULT CheckConnect(PIN_DIRECTION dir, IPin *pPin);
-    virtual HRESULT BreakConnect(PIN_DIRECTION dir);
-    virtual HRESULT CompleteConnect(PIN_DIRECTION direction, IPin *pReceivePin);
+    virtual HRESULT SetMediaType(PIN_DIRECTION direction, const CMediaType *pmt) REQUIRES(m_csFilter);
+    virtual HRESULT CheckConnect(PIN_DIRECTION dir, IPin *pPin) REQUIRES(m_csFilter);
+    virtual HRESULT BreakConnect(PIN_DIRECTION dir) REQUIRES(m_csFilter);
+    virtual HRESULT CompleteConnect(PIN_DIRECTION direction, IPin *pReceivePin) REQUIRES(m_csFilter);
 
-    // Streaming, called by the input pin with m_csReceive held (flushing without it).
-    virtual HRESULT Receive(IMediaSample *pSample);
-    virtual HRESULT EndOfStream();
-    virtual HRESULT BeginFlush();
-    virtual HRESULT EndFlush();
+    // Streaming, called by the input pin: samples and end of stream with m_csReceive held,
+    // flushing with m_csFilter, NewSegment with neither (upstream sends it between samples).
+    virtual HRESULT Receive(IMediaSample *pSample) REQUIRES(m_csReceive);
+    virtual HRESULT EndOfStream() REQUIRES(m_csReceive);
+    virtual HRESULT BeginFlush() REQUIRES(m_csFilter);
+    virtual HRESULT EndFlush() REQUIRES(m_csFilter);
     virtual HRESULT NewSegment(REFERENCE_TIME tStart, REFERENCE_TIME tStop, double dRate);
 
 protected:
     // The one pin-creation hook, called by GetPin under m_csFilter: fills both slots, the input
     // first. The pins are kept only when it succeeds with both; otherwise both are deleted.
     virtual HRESULT CreatePins(std::unique_ptr<CTransformInputPin> &pInput,
-                               std::unique_ptr<CTransformOutputPin> &pOutput);
+                               std::unique_ptr<CTransformOutputPin> &pOutput) REQUIRES(m_csFilter);
     // Constructs one pin of class TPin into the slot; a failed allocation or constructor leaves it empty.
     template <class TPin, class TSlot, class TFilter>
     static HRESULT MakePin(std::unique_ptr<TSlot> &pin, LPCSTR pObjectName, TFilter *pFilter, LPCWSTR pName)
@@ -80,18 +83,18 @@ protected:
     // Applies the verdict of Transform to a sample ready for delivery: S_OK delivers it, S_FALSE
     // skips it (EC_QUALITY_CHANGE once until the next pause) and answers S_OK, anything else is
     // returned undelivered.
-    HRESULT DeliverVerdict(HRESULT hrTransform, IMediaSample *pSample);
+    HRESULT DeliverVerdict(HRESULT hrTransform, IMediaSample *pSample) REQUIRES(m_csReceive);
 
     // Takes m_csReceive and records the taking thread until it leaves; every taker goes through it.
-    class CAutoReceiveLock
+    class SCOPED_CAPABILITY CAutoReceiveLock
     {
     public:
-        [[nodiscard]] explicit CAutoReceiveLock(CTransformFilter *pFilter)
+        [[nodiscard]] explicit CAutoReceiveLock(CTransformFilter *pFilter) ACQUIRE(pFilter->m_csReceive)
             : m_pFilter(pFilter), m_lock(&pFilter->m_csReceive),
               m_dwPrevious(pFilter->m_dwReceivingThread.exchange(GetCurrentThreadId()))
         {
         }
-        ~CAutoReceiveLock() { m_pFilter->m_dwReceivingThread = m_dwPrevious; }
+        ~CAutoReceiveLock() RELEASE() { m_pFilter->m_dwReceivingThread = m_dwPrevious; }
         CAutoReceiveLock(const CAutoReceiveLock &) = delete;
         CAutoReceiveLock &operator=(const CAutoReceiveLock &) = delete;
 
@@ -111,7 +114,7 @@ protected:
     // input pin is deactivated, so streaming state changes only between samples. Flushing takes
     // m_csFilter only, so that it can release a blocked Receive. What runs inside Transform reads
     // the membership, the pins and the connections under the leaf locks alone.
-    CCritSec m_csFilter;
+    CCritSec m_csFilter ACQUIRED_BEFORE(m_csReceive);
     CCritSec m_csReceive;
     std::atomic<DWORD> m_dwReceivingThread{0};   // written only by CAutoReceiveLock
 

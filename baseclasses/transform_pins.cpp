@@ -60,18 +60,21 @@ STDMETHODIMP CTransformInputPin::Receive(IMediaSample *pSample)
 
 HRESULT CTransformInputPin::CheckConnect(IPin *pPin)
 {
+    AssertFilterLocked();
     RETURN_IF_FAILED(m_pTransformFilter->CheckConnect(PINDIR_INPUT, pPin));
     return CBaseInputPin::CheckConnect(pPin);
 }
 
 HRESULT CTransformInputPin::BreakConnect()
 {
+    AssertFilterLocked();
     m_pTransformFilter->BreakConnect(PINDIR_INPUT);   // the pin's own undoing runs regardless
     return CBaseInputPin::BreakConnect();
 }
 
 HRESULT CTransformInputPin::CompleteConnect(IPin *pReceivePin)
 {
+    AssertFilterLocked();
     RETURN_IF_FAILED(m_pTransformFilter->CompleteConnect(PINDIR_INPUT, pReceivePin));
     return CBaseInputPin::CompleteConnect(pReceivePin);
 }
@@ -81,15 +84,20 @@ HRESULT CTransformInputPin::CheckMediaType(const CMediaType *pmt)
     const HRESULT hr = m_pTransformFilter->CheckInputType(pmt);
     if (hr != S_OK)
         return hr;
+    // One copy of the output's type: another thread may disconnect it meanwhile.
     CTransformOutputPin *pOutput = m_pTransformFilter->m_pOutput.get();
-    if (pOutput != nullptr && pOutput->IsConnected())
-        return m_pTransformFilter->CheckTransform(pmt, &pOutput->CurrentMediaType());
-    return S_OK;
+    CMediaType mtOut;
+    const HRESULT hrOut = pOutput != nullptr ? pOutput->CopyConnectionType(&mtOut) : VFW_E_NOT_CONNECTED;
+    if (hrOut == VFW_E_NOT_CONNECTED)
+        return S_OK;
+    RETURN_IF_FAILED(hrOut);
+    return m_pTransformFilter->CheckTransform(pmt, &mtOut);
 }
 
 HRESULT CTransformInputPin::SetMediaType(const CMediaType *pmt)
 {
     RETURN_IF_FAILED(CBaseInputPin::SetMediaType(pmt));
+    AssertFilterLocked();
     return m_pTransformFilter->SetMediaType(PINDIR_INPUT, pmt);
 }
 
@@ -123,37 +131,46 @@ STDMETHODIMP CTransformOutputPin::NonDelegatingQueryInterface(REFIID riid, void 
 
 HRESULT CTransformOutputPin::CheckConnect(IPin *pPin)
 {
+    AssertFilterLocked();
     RETURN_IF_FAILED(m_pTransformFilter->CheckConnect(PINDIR_OUTPUT, pPin));
     return CBaseOutputPin::CheckConnect(pPin);
 }
 
 HRESULT CTransformOutputPin::BreakConnect()
 {
+    AssertFilterLocked();
     m_pTransformFilter->BreakConnect(PINDIR_OUTPUT);   // the pin's own undoing runs regardless
     return CBaseOutputPin::BreakConnect();
 }
 
 HRESULT CTransformOutputPin::CompleteConnect(IPin *pReceivePin)
 {
+    AssertFilterLocked();
     RETURN_IF_FAILED(m_pTransformFilter->CompleteConnect(PINDIR_OUTPUT, pReceivePin));
     return CBaseOutputPin::CompleteConnect(pReceivePin);
 }
 
 HRESULT CTransformOutputPin::DecideBufferSize(IMemAllocator *pAlloc, ALLOCATOR_PROPERTIES *pProp)
 {
+    AssertFilterLocked();
     return m_pTransformFilter->DecideBufferSize(pAlloc, pProp);
 }
 
 HRESULT CTransformOutputPin::CheckMediaType(const CMediaType *pmt)
 {
+    // One copy of the input's type: another thread may disconnect it meanwhile.
     CTransformInputPin *pInput = m_pTransformFilter->m_pInput.get();
-    RETURN_HR_IF(E_INVALIDARG, pInput == nullptr || !pInput->IsConnected());
-    return m_pTransformFilter->CheckTransform(&pInput->CurrentMediaType(), pmt);
+    CMediaType mtIn;
+    const HRESULT hrIn = pInput != nullptr ? pInput->CopyConnectionType(&mtIn) : VFW_E_NOT_CONNECTED;
+    RETURN_HR_IF(E_INVALIDARG, hrIn == VFW_E_NOT_CONNECTED);
+    RETURN_IF_FAILED(hrIn);
+    return m_pTransformFilter->CheckTransform(&mtIn, pmt);
 }
 
 HRESULT CTransformOutputPin::SetMediaType(const CMediaType *pmt)
 {
     RETURN_IF_FAILED(CBaseOutputPin::SetMediaType(pmt));
+    AssertFilterLocked();
     return m_pTransformFilter->SetMediaType(PINDIR_OUTPUT, pmt);
 }
 

@@ -23,14 +23,20 @@ public:
     // IMemInputPin
     STDMETHODIMP Receive(IMediaSample *pSample) override;
 
-    HRESULT CheckConnect(IPin *pPin) override;
-    HRESULT BreakConnect() override;
-    HRESULT CompleteConnect(IPin *pReceivePin) override;
+    HRESULT CheckConnect(IPin *pPin) override REQUIRES(m_pLock);
+    HRESULT BreakConnect() override REQUIRES(m_pLock);
+    HRESULT CompleteConnect(IPin *pReceivePin) override REQUIRES(m_pLock);
     // The filter's CheckInputType, then CheckTransform against a connected output.
     HRESULT CheckMediaType(const CMediaType *pmt) override;
-    HRESULT SetMediaType(const CMediaType *pmt) override;
+    HRESULT SetMediaType(const CMediaType *pmt) override REQUIRES(m_pLock);
 
 protected:
+    // The pin lock is the filter's m_csFilter: holding the one is holding the other.
+    void AssertFilterLocked() const REQUIRES(m_pLock) ASSERT_CAPABILITY(m_pTransformFilter->m_csFilter)
+    {
+        m_pTransformFilter->m_csFilter.AssertHeld();
+    }
+
     CTransformFilter *const m_pTransformFilter;
 };
 
@@ -43,16 +49,22 @@ public:
     // Adds IMediaSeeking and IMediaPosition, passed upstream.
     STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void **ppv) override;
 
-    HRESULT CheckConnect(IPin *pPin) override;
-    HRESULT BreakConnect() override;
-    HRESULT CompleteConnect(IPin *pReceivePin) override;
-    HRESULT DecideBufferSize(IMemAllocator *pAlloc, ALLOCATOR_PROPERTIES *pProp) override;
+    HRESULT CheckConnect(IPin *pPin) override REQUIRES(m_pLock);
+    HRESULT BreakConnect() override REQUIRES(m_pLock);
+    HRESULT CompleteConnect(IPin *pReceivePin) override REQUIRES(m_pLock);
+    HRESULT DecideBufferSize(IMemAllocator *pAlloc, ALLOCATOR_PROPERTIES *pProp) override REQUIRES(m_pLock);
     // E_INVALIDARG while the input is unconnected, else the filter's CheckTransform.
     HRESULT CheckMediaType(const CMediaType *pmt) override;
-    HRESULT SetMediaType(const CMediaType *pmt) override;
+    HRESULT SetMediaType(const CMediaType *pmt) override REQUIRES(m_pLock);
     HRESULT GetMediaType(int iPosition, CMediaType *pmt) override;
 
 protected:
+    // The pin lock is the filter's m_csFilter: holding the one is holding the other.
+    void AssertFilterLocked() const REQUIRES(m_pLock) ASSERT_CAPABILITY(m_pTransformFilter->m_csFilter)
+    {
+        m_pTransformFilter->m_csFilter.AssertHeld();
+    }
+
     CTransformFilter *const m_pTransformFilter;
 
 private:
@@ -60,5 +72,5 @@ private:
     // thread at the end of the stream, while Stop may hold the filter lock waiting for that thread);
     // aggregated, so it lives exactly as long as the pin.
     CCritSec m_csPosition;
-    std::unique_ptr<CPosPassThru> m_pPosition;
+    std::unique_ptr<CPosPassThru> m_pPosition GUARDED_BY(m_csPosition);
 };

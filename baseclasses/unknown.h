@@ -26,6 +26,8 @@ public:
 
     // Objects alive in the module; DllCanUnloadNow needs 0.
     static LONG ObjectsActive() { return m_cObjects.load(); }
+    // The name the object was made with, for a debugger and for diagnostics; may be null.
+    LPCSTR ObjectName() const { return m_pName; }
 
 private:
     static std::atomic<LONG> m_cObjects;

@@ -71,7 +71,7 @@ public:
 private:
     void LastReferenceGone();
     bool OwnerThreadHasEnded() const;
-    void StartWatchLocked();
+    void StartWatchLocked() REQUIRES(m_cs);
     void DropHold();
     static void CALLBACK OnOwnerThreadEnded(PTP_CALLBACK_INSTANCE, void *pContext, PTP_WAIT, TP_WAIT_RESULT);
 
@@ -81,7 +81,7 @@ private:
     // Opened while the owner thread certainly runs, so no later thread that gets its id is watched.
     UniqueKernelHandle m_hOwnerThread;
     CCritSec m_cs;
-    int m_cHolds = 1;   // the references
+    int m_cHolds GUARDED_BY(m_cs) = 1;   // the references
     enum class Watch
     {
         None,   // not registered (yet)
@@ -89,9 +89,9 @@ private:
         Firing,   // its callback runs
         Done   // its callback has run, or the wait was taken back
     };
-    Watch m_watch = Watch::None;
-    UniqueThreadpoolWait m_wait;   // set while Registered
-    bool m_bClosePending = false;
+    Watch m_watch GUARDED_BY(m_cs) = Watch::None;
+    UniqueThreadpoolWait m_wait GUARDED_BY(m_cs);   // set while Registered
+    bool m_bClosePending GUARDED_BY(m_cs) = false;
 };
 
 // One reference, given back when the scope (or whoever it is moved to) ends: a call's hold on the

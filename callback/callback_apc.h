@@ -69,7 +69,7 @@ private:
     HRESULT CallPosted(IMediaSample *pSample, LONG lWidth, LONG lHeight, LONG lBitCount, LONG lSize,
                        LONG bTopDown, IUnknown *pBufferOwner);
     HRESULT WaitForPostedCall(IMediaSample *pSample);
-    void CopyQueuedFrameLocked(BYTE *pData, LONG cbData, const REFERENCE_TIME *prtStart);
+    void CopyQueuedFrameLocked(BYTE *pData, LONG cbData, const REFERENCE_TIME *prtStart) REQUIRES(m_cs);
     void HandlePostedCall();
     HRESULT Deliver(IZNTUserCallback *pCallback, BYTE *pData, const REFERENCE_TIME *prtStart, LONG lWidth,
                     LONG lHeight, LONG lBitCount, LONG lSize, LONG bTopDown);
@@ -78,24 +78,24 @@ private:
 
     CApcLifetime m_lifetime;
     HRESULT m_hrCreate = S_OK;
-    ComPtr<IUnknown> m_pBufferOwner;   // declared first: released after m_pSample
-    ComPtr<IMediaSample> m_pSample;
-    ComPtr<IZNTUserCallback> m_pCallback;
+    ComPtr<IUnknown> m_pBufferOwner GUARDED_BY(m_cs);   // declared first: released after m_pSample
+    ComPtr<IMediaSample> m_pSample GUARDED_BY(m_cs);
+    ComPtr<IZNTUserCallback> m_pCallback GUARDED_BY(m_cs);
     // A queued call whose wait ran out carries a copy of its frame instead of the sample: the
     // upstream gets its buffer back (it may have no other), and the late call still sees that frame.
     // Kept for later timeouts, grown only for a larger frame; used by one call at a time, since at
     // most one is outstanding.
-    std::unique_ptr<BYTE[]> m_pCopy;
-    LONG m_cbCopyCapacity = 0;
-    bool m_bQueuedCopy = false;     // the queued call delivers m_pCopy
-    bool m_bCopyTimed = false;      // m_rtCopyStart holds the copied frame's start
-    REFERENCE_TIME m_rtCopyStart = 0;
+    std::unique_ptr<BYTE[]> m_pCopy GUARDED_BY(m_cs);
+    LONG m_cbCopyCapacity GUARDED_BY(m_cs) = 0;
+    bool m_bQueuedCopy GUARDED_BY(m_cs) = false;     // the queued call delivers m_pCopy
+    bool m_bCopyTimed GUARDED_BY(m_cs) = false;      // m_rtCopyStart holds the copied frame's start
+    REFERENCE_TIME m_rtCopyStart GUARDED_BY(m_cs) = 0;
     // What the posted call that runs holds, in the object rather than on the owner thread's stack:
     // should that thread end inside ReceiveProc, the end of the thread gives them back.
-    CApcReference m_runningCall;
-    ComPtr<IUnknown> m_pRunningBufferOwner;   // released after m_pRunningSample
-    ComPtr<IMediaSample> m_pRunningSample;
-    ComPtr<IZNTUserCallback> m_pRunningCallback;
+    CApcReference m_runningCall GUARDED_BY(m_cs);
+    ComPtr<IUnknown> m_pRunningBufferOwner GUARDED_BY(m_cs);   // released after m_pRunningSample
+    ComPtr<IMediaSample> m_pRunningSample GUARDED_BY(m_cs);
+    ComPtr<IZNTUserCallback> m_pRunningCallback GUARDED_BY(m_cs);
     // Auto-reset: set when a posted call ends, and only while a Call waits for it (m_bWaiting), so a
     // posted frame costs no kernel call beyond the post, this signal and the wait. What Call tests is
     // m_bIdle: a waiter woken by a signal meant for an earlier call that it gave up tests and waits on.
@@ -107,22 +107,22 @@ private:
     // It is never held while ReceiveProc runs, while Call waits, while m_evIdle is set (the woken
     // waiter takes m_cs next) or while a reference is given back.
     CCritSec m_cs;
-    HRESULT m_hrResult = E_FAIL;
-    LONG m_lWidth = 0;
-    LONG m_lHeight = 0;
-    LONG m_lBitCount = 0;
-    LONG m_lSize = 0;
-    LONG m_bTopDown = 0;
+    HRESULT m_hrResult GUARDED_BY(m_cs) = E_FAIL;
+    LONG m_lWidth GUARDED_BY(m_cs) = 0;
+    LONG m_lHeight GUARDED_BY(m_cs) = 0;
+    LONG m_lBitCount GUARDED_BY(m_cs) = 0;
+    LONG m_lSize GUARDED_BY(m_cs) = 0;
+    LONG m_bTopDown GUARDED_BY(m_cs) = 0;
     HINSTANCE m_hInstance;
-    UniqueWindow m_hwnd;   // forgotten, not destroyed, once the owner thread has ended
-    std::atomic<REFERENCE_TIME> *m_prtLastSampleStart = nullptr;
+    UniqueWindow m_hwnd GUARDED_BY(m_cs);   // forgotten, not destroyed, once the owner thread has ended
+    std::atomic<REFERENCE_TIME> *m_prtLastSampleStart GUARDED_BY(m_cs) = nullptr;
     // The posted call's reference, from the post until one party takes the call over: the owner
     // thread's HandlePostedCall, or GiveUpPostedCall when the message can never arrive. A
     // WM_APC_CALL that finds it empty is not ours and is ignored.
-    CApcReference m_postedCall;
+    CApcReference m_postedCall GUARDED_BY(m_cs);
     // No call outstanding (neither posted nor running).
-    bool m_bIdle = true;
+    bool m_bIdle GUARDED_BY(m_cs) = true;
     // A Call waits for the posted call; cleared by whoever takes on signalling m_evIdle, or by the
     // waiter itself when its wait has run out.
-    bool m_bWaiting = false;
+    bool m_bWaiting GUARDED_BY(m_cs) = false;
 };

@@ -57,7 +57,8 @@ public:
     static constexpr const char *kContactSheetName = "contact-sheet.bmp";
 
 private:
-    void WriteFrame(IMediaSample *pSample);
+    // On the streaming thread: the connection type changes only while stopped.
+    void WriteFrame(IMediaSample *pSample) LOCK_FREE_READ;
 
     CCritSec m_csFilter;   // the filter and pin lock
     const std::string m_folder;

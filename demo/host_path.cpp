@@ -8,8 +8,9 @@
 
 namespace
 {
-// Wine's kernel32 exports this (stdcall); the result is UTF-8, allocated on the process heap.
-using UnixFileNameFn = char *(WINAPI *)(LPCWSTR);
+// Wine's kernel32 exports this as cdecl (not WINAPI: the caller pops the argument, and a stdcall
+// call would leave the stack 4 bytes off); the result is UTF-8, allocated on the process heap.
+using UnixFileNameFn = char *(__cdecl *)(LPCWSTR);
 
 struct ProcessHeapFree
 {

@@ -115,6 +115,7 @@ HRESULT CVideoCallbackFilter::SetMediaType(PIN_DIRECTION direction, const CMedia
     // The pin has just stored pmt as its connection type; a refusal below breaks the connection, as
     // does a copy that cannot be made: the pin would read as unconnected while connected.
     RETURN_IF_FAILED(RecordConnectionType(direction, pmt));
+    AssertPinsLocked();
     if (direction == PINDIR_INPUT)
     {
         if (m_pOutput != nullptr && m_pOutput->IsConnected())
@@ -140,6 +141,7 @@ HRESULT CVideoCallbackFilter::CompleteConnect(PIN_DIRECTION direction, IPin *)
     if (direction == PINDIR_INPUT)
         return S_OK;
     RETURN_HR_IF(VFW_E_CANNOT_CONNECT, m_pInput == nullptr || !m_pInput->IsConnected());
+    AssertPinsLocked();
     const CMediaType &mtOut = m_pOutput->CurrentMediaType();
     RETURN_HR_IF(VFW_E_NO_ACCEPTABLE_TYPES, !IsSameMediaType(m_pInput->CurrentMediaType(), mtOut));
     const VIDEOINFOHEADER *pvi = VideoInfoOf(mtOut);
@@ -153,6 +155,7 @@ HRESULT CVideoCallbackFilter::CompleteConnect(PIN_DIRECTION direction, IPin *)
 
 HRESULT CVideoCallbackFilter::CompleteInputConnect()
 {
+    AssertPinsLocked();
     const CMediaType &mtIn = m_pInput->CurrentMediaType();
     // The input palette is not copied into m_OutputPalette: only put_OutputPalette sets that one.
     const VIDEOINFOHEADER *pvi = VideoInfoOf(mtIn);
@@ -168,6 +171,7 @@ void CVideoCallbackFilter::DisconnectOutput()
 {
     if (m_pOutput == nullptr || !m_pOutput->IsConnected())
         return;
+    AssertPinsLocked();
     ComPtr<IPin> pDownstream(m_pOutput->GetConnected());
     // Both ends, so a new input type never meets an old output type downstream. Best effort: a pin
     // that refuses stays as it is, and the input's own disconnection goes on regardless.

@@ -72,12 +72,12 @@ public:
     // CTransformFilter / CTransInPlaceFilter
     HRESULT CheckInputType(const CMediaType *pmtIn) override;
     HRESULT CheckTransform(const CMediaType *pmtIn, const CMediaType *pmtOut) override;
-    HRESULT StartStreaming() override;
-    HRESULT SetMediaType(PIN_DIRECTION direction, const CMediaType *pmt) override;
-    HRESULT BreakConnect(PIN_DIRECTION direction) override;
-    HRESULT CompleteConnect(PIN_DIRECTION direction, IPin *pReceivePin) override;
+    HRESULT StartStreaming() override REQUIRES(m_csFilter, m_csReceive);
+    HRESULT SetMediaType(PIN_DIRECTION direction, const CMediaType *pmt) override REQUIRES(m_csFilter);
+    HRESULT BreakConnect(PIN_DIRECTION direction) override REQUIRES(m_csFilter);
+    HRESULT CompleteConnect(PIN_DIRECTION direction, IPin *pReceivePin) override REQUIRES(m_csFilter);
     HRESULT NewSegment(REFERENCE_TIME tStart, REFERENCE_TIME tStop, double dRate) override;
-    HRESULT Transform(IMediaSample *pSample) override;
+    HRESULT Transform(IMediaSample *pSample) override REQUIRES(m_csReceive);
 
     // Installing or replacing the callback, on any client thread (the IZNTCallback object's
     // ReceiveProcObj). Outside a frame the marshaller is rebuilt on the calling thread, which then
@@ -114,8 +114,8 @@ private:
     bool IsPinConnected(PIN_DIRECTION direction) override;
     // A copy of the pin's connection type; VFW_E_NOT_CONNECTED while it has none.
     HRESULT ConnectionTypeOf(PIN_DIRECTION direction, CMediaType *pmt);
-    // The pin's recorded connection type itself (empty while unconnected); under m_csFormats.
-    const CMediaType &ConnectionRecord(PIN_DIRECTION direction) const;
+    // The pin's recorded connection type itself (empty while unconnected).
+    const CMediaType &ConnectionRecord(PIN_DIRECTION direction) const REQUIRES(m_csFormats);
     // Keeps (or, with null, drops) the copy of a pin's connection type that client threads read.
     // E_OUTOFMEMORY keeps the previous copy.
     HRESULT RecordConnectionType(PIN_DIRECTION direction, const CMediaType *pmt);
@@ -129,22 +129,22 @@ private:
     bool InFrameStepOnThisThread() const;
 
     HRESULT CreatePins(std::unique_ptr<CTransformInputPin> &pInput,
-                       std::unique_ptr<CTransformOutputPin> &pOutput) override;
+                       std::unique_ptr<CTransformOutputPin> &pOutput) override REQUIRES(m_csFilter);
     // The input check, for connection types and types attached to samples: the filter's format
     // classes, at least one pixel wide, and a picture whose size fits in 31 bits.
     HRESULT CheckPictureType(const AM_MEDIA_TYPE &mt) const;
     // Input connection step: the bit count and the frame duration, read within the format block.
-    HRESULT CompleteInputConnect();
-    void DisconnectOutput();
-    // Under m_csFormats.
-    void UpdateFlipState();
+    HRESULT CompleteInputConnect() REQUIRES(m_csFilter);
+    void DisconnectOutput() REQUIRES(m_csFilter);
+    void UpdateFlipState() REQUIRES(m_csFormats);
     HRESULT FlipRows(const BITMAPINFOHEADER *pbmi, BYTE *pBuffer, DWORD cbBuffer);
-    // Transform with a callback installed, under m_csCallback.
-    HRESULT ProcessFrame(IMediaSample *pSample);
-    // The type a sample carries becomes m_mtOut; under m_csFormats.
-    HRESULT FollowAttachedType(const AM_MEDIA_TYPE &attached);
-    HRESULT ApplyVerdict(HRESULT hrVerdict, IMediaSample *pSample, BYTE *pBuffer, DWORD cbBuffer);
-    void TakePendingCallback();
+    // Transform with a callback installed.
+    HRESULT ProcessFrame(IMediaSample *pSample) REQUIRES(m_csReceive, m_csCallback);
+    // The type a sample carries becomes m_mtOut.
+    HRESULT FollowAttachedType(const AM_MEDIA_TYPE &attached) REQUIRES(m_csFormats);
+    HRESULT ApplyVerdict(HRESULT hrVerdict, IMediaSample *pSample, BYTE *pBuffer, DWORD cbBuffer)
+        REQUIRES(m_csReceive);
+    void TakePendingCallback() REQUIRES(m_csCallback);
 
     static const QiEntry s_qiTable[];
 
@@ -156,34 +156,35 @@ private:
     // state change may hold while it waits for the streaming thread that is running the reader's
     // callback; and a palette change on a client thread sets a new output type while frames
     // stream, for which thread the frame step may be waiting on the posted path.
-    CCritSec m_csFormats;
+    CCritSec m_csFormats ACQUIRED_AFTER(m_csCallback);
     // Copies of the pins' connection types for client threads (information and palettes), kept
     // while the connection lasts.
-    CMediaType m_mtInputConnection;
-    CMediaType m_mtOutputConnection;
-    RGBQUAD m_OutputPalette[256] = {};   // changed by SetOutputPalette only
+    CMediaType m_mtInputConnection GUARDED_BY(m_csFormats);
+    CMediaType m_mtOutputConnection GUARDED_BY(m_csFormats);
+    RGBQUAD m_OutputPalette[256] GUARDED_BY(m_csFormats) = {};   // changed by SetOutputPalette only
     // Palette applications run one at a time: one slot, taken with a bounded wait (see
     // video_callback_palette.cpp) and recorded with the applying thread.
     UniqueKernelHandle m_hPaletteTurn;   // made by the constructor, or no filter
     std::atomic<DWORD> m_dwPaletteApplier{0};   // 0 while no application runs
-    WORD m_wInputBitCount = 0;
+    std::atomic<WORD> m_wInputBitCount{0};   // written while connecting, read on client threads
 
-    CCritSec m_csCallback;
-    ComPtr<IZNTUserCallback> m_pUserCallback;
-    ComPtr<IZNTUserCallback> m_pPendingCallback;   // null whenever no frame step runs
-    BOOL m_bInTransform = FALSE;
-    BOOL m_bReplacePending = FALSE;
-    ComPtr<CCallbackApc> m_pApc;   // set whenever m_pUserCallback is
+    CCritSec m_csCallback ACQUIRED_AFTER(m_csReceive);
+    ComPtr<IZNTUserCallback> m_pUserCallback GUARDED_BY(m_csCallback);
+    // Null whenever no frame step runs.
+    ComPtr<IZNTUserCallback> m_pPendingCallback GUARDED_BY(m_csCallback);
+    BOOL m_bInTransform GUARDED_BY(m_csCallback) = FALSE;
+    BOOL m_bReplacePending GUARDED_BY(m_csCallback) = FALSE;
+    ComPtr<CCallbackApc> m_pApc GUARDED_BY(m_csCallback);   // set whenever m_pUserCallback is
 
     // The frame step, connection and streaming start exclude each other through m_csReceive and
     // the filter state; the last frame and m_bDiscontinuity need no further lock.
     LockedGlobalBuffer m_LastFrame;   // owns the block m_pLastFrame points into
     BYTE *m_pLastFrame = nullptr;
     DWORD m_cbLastFrame = 0;
-    BOOL m_bDiscontinuity = FALSE;
+    BOOL m_bDiscontinuity GUARDED_BY(m_csReceive) = FALSE;
     // Under m_csFormats: a palette change on a client thread may replace them while frames stream.
-    CMediaType m_mtOut;
-    BOOL m_bFlipRows = FALSE;
+    CMediaType m_mtOut GUARDED_BY(m_csFormats);
+    BOOL m_bFlipRows GUARDED_BY(m_csFormats) = FALSE;
 
     // Written and read on different threads without a lock; atomic so no 64-bit value is ever
     // seen half-written.

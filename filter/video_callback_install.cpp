@@ -26,7 +26,7 @@ HRESULT CVideoCallbackFilter::SetUserCallback(IUnknown *pUnk)
         return FAILED(hr) ? hr : S_OK;
     }
 
-    const auto dropCallback = [this] {
+    const auto dropCallback = [this]() REQUIRES(m_csCallback) {
         if (m_pApc)
         {
             // After this a queued call never reaches the old callback; a running one may finish.

@@ -15,9 +15,9 @@
 
 namespace
 {
-// Under the filter lock. An output that a failed rebuild left unconnected takes no type: the filter
-// would keep it as the connection's and report the pin connected.
-HRESULT SetTypeOfConnectedPin(CBasePin *pPin, const CMediaType &mt)
+// An output that a failed rebuild left unconnected takes no type: the filter would keep it as the
+// connection's and report the pin connected.
+HRESULT SetTypeOfConnectedPin(CBasePin *pPin, const CMediaType &mt) REQUIRES(pPin->PinLock())
 {
     RETURN_HR_IF(VFW_E_NOT_CONNECTED, !pPin->IsConnected());
     return pPin->SetMediaType(&mt);
@@ -78,9 +78,9 @@ DWORD CVideoCallbackFilter::ReadInputPalette(RGBQUAD *pEntries, DWORD cMax)
 
 void CVideoCallbackFilter::SetOutputPalette(const RGBQUAD *pEntries, DWORD cEntries)
 {
-    cEntries = std::min<DWORD>(cEntries, std::size(m_OutputPalette));
     {
         CAutoLock lock(&m_csFormats);
+        cEntries = std::min<DWORD>(cEntries, std::size(m_OutputPalette));
         std::copy_n(pEntries, cEntries, m_OutputPalette);
         std::fill(m_OutputPalette + cEntries, std::end(m_OutputPalette), RGBQUAD{});
     }
@@ -104,14 +104,17 @@ bool CVideoCallbackFilter::InFrameStepOnThisThread() const
 
 HRESULT CVideoCallbackFilter::SetOutputConnectionType(CBasePin *pOutput, const CMediaType &mt)
 {
-    // The pin frees its old type: under the filter lock, as every other reader and writer of it.
+    // The pin frees its old type: under the filter lock, as every other writer of it.
     // Inside the frame step the lock is only tried: a Stop that holds it waits for this very step.
     if (InFrameStepOnThisThread())
     {
         CAutoTryLock lock(&m_csFilter);
-        return lock.Owns() ? SetTypeOfConnectedPin(pOutput, mt) : VFW_E_WRONG_STATE;
+        RETURN_HR_IF(VFW_E_WRONG_STATE, !lock.Owns());
+        pOutput->PinLock()->AssertHeld();   // the pins' lock is m_csFilter, which the scope holds
+        return SetTypeOfConnectedPin(pOutput, mt);
     }
     CAutoLock lock(&m_csFilter);
+    pOutput->PinLock()->AssertHeld();   // the pins' lock is m_csFilter
     return SetTypeOfConnectedPin(pOutput, mt);
 }
 
@@ -172,8 +175,8 @@ void CVideoCallbackFilter::ApplyOutputPalette()
         return;
     }
     ComPtr<IGraphBuilder> graph;
-    if (IFilterGraph *pGraph = Graph())
-        pGraph->QueryInterface(IID_IGraphBuilder, graph.PutVoid());
+    if (const ComPtr<IFilterGraph> filterGraph = Graph())
+        filterGraph->QueryInterface(IID_IGraphBuilder, graph.PutVoid());
     // Without a graph the reconnection fails with E_POINTER, and says so like any other failure.
     // A graph cannot be stopped from inside one of its frame steps (the stop would wait for this
     // thread): that reconnection fails as well.

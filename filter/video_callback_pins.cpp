@@ -16,7 +16,9 @@ CVideoCallbackFilter *CVideoCallbackInputPin::Filter() const
 HRESULT CVideoCallbackInputPin::CompleteConnect(IPin *pReceivePin)
 {
     RETURN_IF_FAILED(CTransInPlaceInputPin::CompleteConnect(pReceivePin));
-    return Filter()->CompleteInputConnect();
+    CVideoCallbackFilter *pFilter = Filter();
+    pFilter->m_csFilter.AssertHeld();   // the pin lock is the filter's
+    return pFilter->CompleteInputConnect();
 }
 
 CVideoCallbackOutputPin::CVideoCallbackOutputPin(LPCSTR pObjectName, CVideoCallbackFilter *pFilter,

@@ -1,4 +1,5 @@
-// The filter's two pins. Connection calls come on application threads under the filter lock.
+// The filter's two pins. Connection calls come on application threads under the filter lock; type
+// queries (QueryAccept, a sample's attached type) on any thread without it.
 #pragma once
 
 #include <windows.h>
@@ -14,7 +15,7 @@ class CVideoCallbackInputPin : public CTransInPlaceInputPin
 public:
     CVideoCallbackInputPin(LPCSTR pObjectName, CVideoCallbackFilter *pFilter, HRESULT *phr, LPCWSTR pName);
 
-    HRESULT CompleteConnect(IPin *pReceivePin) override;
+    HRESULT CompleteConnect(IPin *pReceivePin) override REQUIRES(m_pLock);
 
 private:
     CVideoCallbackFilter *Filter() const;

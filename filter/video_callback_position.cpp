@@ -22,7 +22,7 @@ void CVideoCallbackFilter::ComputeFramePosition(LONG *pFrames)
     const REFERENCE_TIME t = GetCurrentMediaTime();
     // Only a plain S_OK from the graph stands; anything else falls back to the frame duration,
     // where a duration of 0 counts as one thirtieth of a second.
-    if (ConvertToFrames(m_pGraph, t, pFrames) != S_OK)
+    if (ConvertToFrames(Graph().Get(), t, pFrames) != S_OK)
         *pFrames = FramesFromDuration(t, GetFrameDuration());
 }
 

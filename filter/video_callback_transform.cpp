@@ -108,7 +108,7 @@ void CVideoCallbackFilter::UpdateFlipState()
     // pin's while frames stream. Without a connection, or when the copy fails, nothing is reversed.
     if (m_mtOut.Format() == nullptr)
         ConnectionTypeOf(PINDIR_OUTPUT, &m_mtOut);
-    const VIDEOINFOHEADER *pviIn = m_pInput != nullptr ? VideoInfoOf(m_pInput->CurrentMediaType()) : nullptr;
+    const VIDEOINFOHEADER *pviIn = VideoInfoOf(m_mtInputConnection);
     const VIDEOINFOHEADER *pviOut = VideoInfoOf(m_mtOut);
     // The row order is the sign of the height: a type of another height in the same order keeps its rows.
     m_bFlipRows = pviIn != nullptr && pviOut != nullptr &&

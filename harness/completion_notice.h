@@ -19,5 +19,5 @@ public:
 private:
     CBaseFilter *const m_pFilter;
     CCritSec m_cs;   // guards m_bHeld; nothing is called while it is held
-    bool m_bHeld = false;
+    bool m_bHeld GUARDED_BY(m_cs) = false;
 };

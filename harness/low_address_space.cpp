@@ -24,7 +24,9 @@ void FillHeapsBelow4GB()
         for (SIZE_T cb = SIZE_T{1} << 20; cb > 0;)
         {
             void *p = HeapAlloc(heap, 0, cb);
-            if (p != nullptr && reinterpret_cast<std::uintptr_t>(p) < kLimit)
+            // In 64 bits: a 32-bit build compares nothing it could fail (clang says so).
+            const std::uint64_t address = reinterpret_cast<std::uintptr_t>(p);
+            if (p != nullptr && address < kLimit)
                 continue;   // kept: that space is used up
             if (p != nullptr)
                 HeapFree(heap, 0, p);

@@ -54,10 +54,11 @@ public:
 
     HRESULT CheckMediaType(const CMediaType *pmt) override;
     HRESULT GetMediaType(int iPosition, CMediaType *pmt) override;
-    HRESULT DecideBufferSize(IMemAllocator *pAlloc, ALLOCATOR_PROPERTIES *pRequest) override;
-    HRESULT DecideAllocator(IMemInputPin *pPin, IMemAllocator **ppAlloc) override;
-    HRESULT Active() override;
-    HRESULT Inactive() override;
+    HRESULT DecideBufferSize(IMemAllocator *pAlloc, ALLOCATOR_PROPERTIES *pRequest) override
+        REQUIRES(m_pLock);
+    HRESULT DecideAllocator(IMemInputPin *pPin, IMemAllocator **ppAlloc) override REQUIRES(m_pLock);
+    HRESULT Active() override REQUIRES(m_pLock);
+    HRESULT Inactive() override REQUIRES(m_pLock);
 
     CSeekingProbe &Seeking() { return m_seeking; }
 
@@ -124,16 +125,16 @@ private:
 
     // Lock order: m_csFilter -> m_csQueue. m_csFilter is the filter and pin lock; m_csQueue guards
     // the queue, the results and the flags below, and is never held while calling a peer.
-    CCritSec m_csFilter;
+    CCritSec m_csFilter ACQUIRED_BEFORE(m_csQueue);
     mutable CCritSec m_csQueue;
     const CMediaType m_mt;
     const PushSourceOptions m_options;
     std::unique_ptr<CPushSourcePin> m_pPin;
-    std::deque<Command> m_queue;
-    bool m_bBusy = false;      // a command is being executed
-    bool m_bQuit = false;      // the streaming thread is to end
-    std::vector<HRESULT> m_results;
-    std::vector<const BYTE *> m_buffers;
+    std::deque<Command> m_queue GUARDED_BY(m_csQueue);
+    bool m_bBusy GUARDED_BY(m_csQueue) = false;   // a command is being executed
+    bool m_bQuit GUARDED_BY(m_csQueue) = false;   // the streaming thread is to end
+    std::vector<HRESULT> m_results GUARDED_BY(m_csQueue);
+    std::vector<const BYTE *> m_buffers GUARDED_BY(m_csQueue);
     CAMEvent m_evWork;         // auto reset: the queue changed or the thread is to end
     CAMEvent m_evIdle{TRUE};   // manual reset: nothing queued and nothing in progress
     std::thread m_thread;      // started and joined under m_csFilter

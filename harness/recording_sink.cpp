@@ -98,7 +98,11 @@ STDMETHODIMP CRecordingSinkPin::Receive(IMediaSample *pSample)
 STDMETHODIMP CRecordingSinkPin::EndOfStream()
 {
     if (m_pSink->m_options.onEndOfStream)
-        m_pSink->m_options.onEndOfStream(GetConnected());
+    {
+        ComPtr<IPin> upstream;   // asked for on the streaming thread, so through the leaf lock
+        ConnectedTo(upstream.Put());
+        m_pSink->m_options.onEndOfStream(upstream.Get());
+    }
     {
         CAutoLock lock(&m_pSink->m_csRecord);
         ++m_pSink->m_cEndOfStream;
@@ -256,12 +260,13 @@ bool CRecordingSink::WaitFor(const std::function<bool()> &done, DWORD dwTimeout)
 
 bool CRecordingSink::WaitForSamples(size_t count, DWORD dwTimeout)
 {
-    return WaitFor([&] { return m_samples.size() >= count; }, dwTimeout);
+    // WaitFor runs the test under m_csRecord.
+    return WaitFor([&]() REQUIRES(m_csRecord) { return m_samples.size() >= count; }, dwTimeout);
 }
 
 bool CRecordingSink::WaitForEndOfStream(DWORD dwTimeout)
 {
-    return WaitFor([&] { return m_cEndOfStream > 0; }, dwTimeout);
+    return WaitFor([&]() REQUIRES(m_csRecord) { return m_cEndOfStream > 0; }, dwTimeout);
 }
 
 ComPtr<CRecordingSink> CreateRecordingSink(const RecordingSinkOptions &options)

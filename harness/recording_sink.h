@@ -125,16 +125,16 @@ private:
 
     // Lock order: m_csFilter -> m_csRecord. m_csRecord guards the record and m_hrReceive; no
     // peer is called while holding it.
-    CCritSec m_csFilter;
+    CCritSec m_csFilter ACQUIRED_BEFORE(m_csRecord);
     mutable CCritSec m_csRecord;
     const RecordingSinkOptions m_options;
     std::unique_ptr<CRecordingSinkPin> m_pPin;
-    std::vector<ReceivedSample> m_samples;
-    std::vector<ReceivedSegment> m_segments;
-    int m_cEndOfStream = 0;
-    int m_cBeginFlush = 0;
-    int m_cEndFlush = 0;
-    HRESULT m_hrReceive;
+    std::vector<ReceivedSample> m_samples GUARDED_BY(m_csRecord);
+    std::vector<ReceivedSegment> m_segments GUARDED_BY(m_csRecord);
+    int m_cEndOfStream GUARDED_BY(m_csRecord) = 0;
+    int m_cBeginFlush GUARDED_BY(m_csRecord) = 0;
+    int m_cEndFlush GUARDED_BY(m_csRecord) = 0;
+    HRESULT m_hrReceive GUARDED_BY(m_csRecord);
     CAMEvent m_evRecorded;   // auto reset: something was recorded
     CCompletionNotice m_completion{this};
 };

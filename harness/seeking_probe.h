@@ -79,5 +79,5 @@ private:
     IUnknown *const m_pOwner;
     const REFERENCE_TIME m_rtDuration;
     mutable CCritSec m_csRecord;   // guards m_record
-    Record m_record;
+    Record m_record GUARDED_BY(m_csRecord);
 };

@@ -31,6 +31,7 @@ PaletteVariant PaletteOf(const std::vector<BYTE> &bytes)
 class Palettes : public CallbackGraph
 {
 protected:
+    using CallbackGraph::MakeFilter;   // the fixture's own, beside this one
     // An unconnected filter of its own.
     void MakeFilter()
     {

@@ -2,6 +2,8 @@
 // interfaces it answers, state, clock, graph membership, FindPin and the enumerators.
 #include "tests/baseclasses/test_in_place_filter.h"
 #include "tests/support/case_name.h"
+#include "tests/support/interface_stubs.h"
+#include "baseclasses/com_object.h"
 #include "harness/recording_sink.h"
 #include "harness/test_graph.h"
 #include "harness/video_type.h"
@@ -14,6 +16,35 @@
 
 namespace
 {
+struct LeaveRecord
+{
+    bool bGone = false;
+    bool bGoneDuringCall = false;
+};
+
+// A graph that leaves while it is told an event: it takes the filter out and lets go of its own
+// reference, as a graph torn down on another thread may do meanwhile.
+class CLeavingGraph : public CFilterGraphStubs<CComObject<IFilterGraph, IMediaEventSink>>
+{
+public:
+    CLeavingGraph(IBaseFilter *pFilter, LeaveRecord *pRecord) : m_pFilter(pFilter), m_pRecord(pRecord) {}
+    ~CLeavingGraph() override { m_pRecord->bGone = true; }
+
+    // IMediaEventSink
+    STDMETHODIMP Notify(long, LONG_PTR, LONG_PTR) override
+    {
+        LeaveRecord *pRecord = m_pRecord;   // this object may be gone after the Release
+        m_pFilter->JoinFilterGraph(nullptr, nullptr);
+        Release();
+        pRecord->bGoneDuringCall = pRecord->bGone;
+        return S_OK;
+    }
+
+private:
+    IBaseFilter *const m_pFilter;
+    LeaveRecord *const m_pRecord;
+};
+
 class BaseFilter : public testing::Test
 {
 protected:
@@ -105,15 +136,26 @@ TEST_F(BaseFilter, JoinsAndLeavesAGraphKeepingItsNameWithinBounds) {
     ComPtr<IFilterGraph> member;
     member.Attach(info.pGraph);
     EXPECT_TRUE(member);
-    EXPECT_EQ(filter->Graph(), member.Get());
+    EXPECT_EQ(filter->Graph().Get(), member.Get());
     EXPECT_EQ(std::wstring(info.achName), longName.substr(0, MAX_FILTER_NAME - 1));
     EXPECT_EQ(filter->NotifyEvent(EC_QUALITY_CHANGE, 0, 0), S_OK);
     EXPECT_EQ(graph.CountEvents(EC_QUALITY_CHANGE), 1);
 
     graph.Release();
-    EXPECT_EQ(filter->Graph(), nullptr);
+    EXPECT_EQ(filter->Graph().Get(), nullptr);
     EXPECT_EQ(filter->NotifyEvent(EC_QUALITY_CHANGE, 0, 0), E_NOTIMPL);
     EXPECT_EQ(filter->QueryFilterInfo(nullptr), E_POINTER);
+}
+
+TEST_F(BaseFilter, HoldsTheGraphsEventSinkWhileTellingIt) {
+    LeaveRecord record;
+    auto *pGraph = new CLeavingGraph(filter.Get(), &record);   // with the graph's own reference
+    ASSERT_EQ(filter->JoinFilterGraph(pGraph, L"Leaving"), S_OK);
+    EXPECT_EQ(filter->NotifyEvent(EC_QUALITY_CHANGE, 0, 0), S_OK);
+    EXPECT_FALSE(record.bGoneDuringCall);
+    // The filter's reference for the call was the last one.
+    EXPECT_TRUE(record.bGone);
+    EXPECT_EQ(filter->NotifyEvent(EC_QUALITY_CHANGE, 0, 0), E_NOTIMPL);
 }
 
 struct FindPinCase

@@ -1,5 +1,6 @@
 // The connection protocol of the base pins, between the test source and sink without a graph:
 // type agreement, refusals that leave both ends unconnected, and the queries on a pin.
+#include "tests/baseclasses/test_in_place_filter.h"
 #include "tests/support/case_name.h"
 #include "harness/push_source.h"
 #include "harness/recording_sink.h"
@@ -10,6 +11,7 @@
 #include <ostream>
 
 #include <cstring>
+#include <utility>
 
 namespace
 {
@@ -288,5 +290,47 @@ TEST_F(PinConnection, AReferenceOnAPinKeepsItsFilterAlive) {
     EXPECT_EQ(pin->QueryInterface(IID_IMemInputPin, notAnInput.PutVoid()), E_NOINTERFACE);
     ComPtr<IQualityControl> quality;
     EXPECT_EQ(pin->QueryInterface(IID_IQualityControl, quality.PutVoid()), S_OK);
+}
+
+// The in-place input asks downstream about a type through a reference it holds for the call: the
+// output may be disconnected meanwhile (here by the downstream pin's own answer, as another thread
+// may), which lets go of the downstream filter's last other reference.
+TEST(InPlaceQueryAccept, HoldsTheDownstreamPinWhileAskingIt) {
+    const CMediaType mt = MakeVideoType();
+    ComPtr<CPushSource> source = CreatePushSource(mt);
+    ComPtr<CTestInPlaceFilter> filter = CreateTestInPlaceFilter();
+    ASSERT_TRUE(source && filter);
+    IPin *pFilterIn = filter->GetPin(0);
+    IPin *pFilterOut = filter->GetPin(1);
+    bool bArmed = false;
+    LONG cBefore = 0;
+    LONG cAfterDisconnect = 0;
+    RecordingSinkOptions options;
+    options.accept = [&](const CMediaType &) {
+        if (std::exchange(bArmed, false))
+        {
+            cBefore = CBaseObject::ObjectsActive();
+            pFilterOut->Disconnect();
+            cAfterDisconnect = CBaseObject::ObjectsActive();
+        }
+        return S_OK;
+    };
+    ComPtr<CRecordingSink> sink = CreateRecordingSink(options);
+    ASSERT_TRUE(sink);
+    ASSERT_EQ(source->OutputPin()->Connect(pFilterIn, &mt), S_OK);
+    ASSERT_EQ(pFilterOut->Connect(sink->InputPin(), &mt), S_OK);
+    sink = nullptr;   // the output's references keep it
+
+    bArmed = true;
+    EXPECT_EQ(pFilterIn->QueryAccept(&mt), S_OK);
+    EXPECT_FALSE(bArmed);
+    EXPECT_EQ(cAfterDisconnect, cBefore);   // still there while it answered
+    EXPECT_LT(CBaseObject::ObjectsActive(), cBefore);   // and gone once the call let go
+
+    source->OutputPin()->Disconnect();
+    pFilterIn->Disconnect();
+    source = nullptr;
+    filter = nullptr;
+    EXPECT_EQ(CBaseObject::ObjectsActive(), 0);
 }
 }   // namespace

@@ -1,9 +1,12 @@
 #include "baseclasses/comptr.h"
+#include "baseclasses/critsec.h"
 #include "baseclasses/mediatype.h"
 #include "baseclasses/unknown.h"
 #include "harness/import_patch.h"
 
 #include <gtest/gtest.h>
+
+#include <thread>
 
 TEST(MediaType, CopyIsDeepAndSurvivesSelfAssignment) {
     CMediaType a(&MEDIATYPE_Video);
@@ -11,7 +14,14 @@ TEST(MediaType, CopyIsDeepAndSurvivesSelfAssignment) {
     CMediaType b(a);
     ASSERT_NE(a.Format(), b.Format());
     EXPECT_TRUE(a == b);
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wself-assign-overloaded"   // the self-assignment is the case
+#endif
     b = b;
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif
     EXPECT_TRUE(a == b);
     EXPECT_EQ(CBaseObject::ObjectsActive(), 0);
 }
@@ -37,4 +47,31 @@ TEST(MediaType, FailedCopyKeepsWhatWasHeld) {
     }
     EXPECT_TRUE(held == before);
     EXPECT_EQ(CBaseObject::ObjectsActive(), 0);
+}
+
+// The lock's own record of its holder, which the assertion of a pin's lock reads: the holding thread
+// sees itself until its outermost Unlock, any other thread never does.
+TEST(CritSec, RecordsItsHolderThroughNestingAndForNoOtherThread) {
+    CCritSec lock;
+    const auto heldElsewhere = [&lock] {
+        bool bHeld = true;
+        std::thread other([&] { bHeld = lock.IsHeldByThisThread(); });
+        other.join();
+        return bHeld;
+    };
+    EXPECT_FALSE(lock.IsHeldByThisThread());
+    lock.Lock();
+    EXPECT_TRUE(lock.IsHeldByThisThread());
+    EXPECT_FALSE(heldElsewhere());
+    ASSERT_TRUE(lock.TryLock());   // re-entrant
+    lock.Unlock();
+    EXPECT_TRUE(lock.IsHeldByThisThread());
+    lock.Unlock();
+    EXPECT_FALSE(lock.IsHeldByThisThread());
+    {
+        CAutoTryLock tried(&lock);
+        ASSERT_TRUE(tried.Owns());
+        EXPECT_TRUE(lock.IsHeldByThisThread());
+    }
+    EXPECT_FALSE(lock.IsHeldByThisThread());
 }

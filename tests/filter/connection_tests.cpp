@@ -84,6 +84,7 @@ TEST_F(CallbackGraph, OutputIsRefusedWhileTheInputIsUnconnected) {
     EXPECT_TRUE(FAILED(m_graph->Connect(m_filter.Get(), m_sink.Get())));
     EXPECT_FALSE(IsConnected(m_output.Get()));
     EXPECT_FALSE(IsConnected(SinkPin(m_sink.Get()).Get()));
+    CAutoLock lock(m_pFilter->FilterLock());   // the hook runs under it, as a connection calls it
     EXPECT_EQ(m_pFilter->CompleteConnect(PINDIR_OUTPUT, SinkPin(m_sink.Get()).Get()), VFW_E_CANNOT_CONNECT);
 }
 
@@ -108,7 +109,9 @@ TEST_F(CallbackGraph, InputTypeWhileTheOutputIsConnectedMustSuitDownstreamAndThe
     CMediaType wider = MakeVideoType(VideoShape{.width = 64});
     EXPECT_EQ(m_input->QueryAccept(&topDown), S_FALSE);   // downstream says no
     EXPECT_EQ(m_input->QueryAccept(&wider), S_OK);        // downstream takes it
-    // Stored as the input type, it would meet an output of another type.
+    // Stored as the input type, it would meet an output of another type. The hook runs under the
+    // filter lock, as the pins call it.
+    CAutoLock lock(m_pFilter->FilterLock());
     EXPECT_EQ(m_pFilter->SetMediaType(PINDIR_INPUT, &wider), E_FAIL);
     const CMediaType same = MakeVideoType();
     EXPECT_EQ(m_pFilter->SetMediaType(PINDIR_INPUT, &same), S_OK);
@@ -190,6 +193,7 @@ TEST_F(CallbackGraph, OutputTypeOtherThanTheInputsIsRefusedWhenSetAndAtCompletio
     CMediaType topDown = MakeVideoType(VideoShape{.height = -m_shape.height});
     // The pin keeps what it was given; the filter says it is not the input's type.
     const ComPtr<IPin> downstream = SinkPin(m_sink.Get());
+    CAutoLock lock(m_pFilter->FilterLock());   // the hooks run under it, as a connection calls them
     EXPECT_EQ(m_pFilter->GetPin(1)->SetMediaType(&topDown), E_FAIL);
     EXPECT_EQ(m_pFilter->CompleteConnect(PINDIR_OUTPUT, downstream.Get()), VFW_E_NO_ACCEPTABLE_TYPES);
     const CMediaType same = MakeVideoType(m_shape);

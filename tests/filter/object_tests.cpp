@@ -153,8 +153,12 @@ TEST_F(CallbackGraph, PinsCarryTheirNamesIdsAndDirections) {
 }
 
 TEST_F(CallbackGraph, ReportsItsClassAndDisplayName) {
-    m_filter = CreateCallbackFilter();
+    CVideoCallbackFilter *pObject = nullptr;
+    m_filter = CreateCallbackFilter(&pObject);
     ASSERT_TRUE(m_filter);
+    ASSERT_NE(pObject, nullptr);
+    // The object's own name, for a debugger, is not the display name.
+    EXPECT_STREQ(pObject->ObjectName(), "ZANT Video Callback Filter");
     CLSID clsid = GUID_NULL;
     ASSERT_EQ(m_filter->GetClassID(&clsid), S_OK);
     EXPECT_TRUE(IsEqualCLSID(clsid, CLSID_ZNTCallback));

@@ -74,7 +74,9 @@ decltype(&LoadTypeLib) g_pLoadTypeLib;
 decltype(&MessageBoxA) g_pMessageBoxA;
 decltype(&RegDeleteTreeW) g_pRegDeleteTreeW;
 decltype(&RegDeleteKeyW) g_pRegDeleteKeyW;
-decltype(&abort) g_pAbort;
+// Not decltype(&abort): clang counts the runtime's noreturn attribute in abort's type, and no
+// [[noreturn]] replacement has that type.
+void(__cdecl *g_pAbort)();
 
 void *__cdecl FailingMalloc(size_t cb)
 {
