@@ -6,10 +6,12 @@
 #          [-DOTHER_STRIP=...]] -P package.cmake
 # The module, its demo, its type library and its help page go into a folder named after the bitness
 # (x86/, x64/), the other bitness's beside them when given; the headers, which serve both, at the top.
-# From the source tree it takes the headers of include/ a client needs, the README (the usage
-# documentation) with its pictures, and the sample clients' sources under samples/ (when there are any).
+# From the source tree it takes the headers of include/ a client needs, the package's guide (made from
+# docs/guide.md.in and the README's shared sections) with its picture, and the sample clients' sources
+# and Makefiles under samples/ (when there are any).
 # Only CMake itself is needed (no zip, no sha256sum), so it runs on Windows as it does here.
 cmake_minimum_required(VERSION 3.20)
+include(${CMAKE_CURRENT_LIST_DIR}/guide.cmake)
 
 foreach(input OUT_DIR VERSION ARCH DLL DEMO TLB HEADER IID SOURCE_DIR NOTE)
     if(NOT DEFINED ${input})
@@ -23,6 +25,8 @@ set(stage ${OUT_DIR}/${ZNT_PACKAGE_NAME})
 file(REMOVE_RECURSE ${stage})
 file(REMOVE ${ZNT_PACKAGE_ZIP})
 file(MAKE_DIRECTORY ${stage})
+set(guide ${OUT_DIR}/guide/README.md)
+znt_make_guide("${SOURCE_DIR}" "${VERSION}" "${guide}")
 
 # Source file, then its name in the package.
 set(contents
@@ -33,10 +37,8 @@ set(contents
     "${IID}" zntcallback_i.c
     "${SOURCE_DIR}/include/zntguids.h" zntguids.h
     "${SOURCE_DIR}/include/znt_function_callback.h" znt_function_callback.h
-    "${SOURCE_DIR}/README.md" README.md
-    "${SOURCE_DIR}/docs/about-page.png" docs/about-page.png
-    "${SOURCE_DIR}/docs/bench-size.png" docs/bench-size.png
-    "${SOURCE_DIR}/docs/bench-streams.png" docs/bench-streams.png)
+    "${guide}" README.md
+    "${SOURCE_DIR}/docs/about-page.png" docs/about-page.png)
 if(OTHER_ARCH)
     list(APPEND contents "${OTHER_DLL}" ${OTHER_ARCH}/ZNTCalBk2.dll "${OTHER_TLB}" ${OTHER_ARCH}/ZNTCallbackLib.tlb
          "${OTHER_DEMO}" ${OTHER_ARCH}/zntdemo.exe)
@@ -59,8 +61,9 @@ if(IS_DIRECTORY "${SOURCE_DIR}/samples")
     foreach(extension c cpp h pas dpr lpr cs txt)
         list(APPEND patterns "${SOURCE_DIR}/samples/*.${extension}")
     endforeach()
+    # Each sample's Makefile holds its build line.
     file(GLOB_RECURSE samples LIST_DIRECTORIES false RELATIVE "${SOURCE_DIR}" ${patterns}
-         "${SOURCE_DIR}/samples/README*")
+         "${SOURCE_DIR}/samples/README*" "${SOURCE_DIR}/samples/Makefile")
     list(SORT samples)
     foreach(sample IN LISTS samples)
         # samples/check and samples/CMakeLists.txt are the project's own test wiring, not samples.

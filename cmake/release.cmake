@@ -54,3 +54,22 @@ add_custom_target(znt_package
     COMMAND ${CMAKE_COMMAND} ${ZNT_PACKAGE_ARGS} -DOUT_DIR=${ZNT_RELEASE_DIR} -P ${CMAKE_SOURCE_DIR}/cmake/package.cmake
     VERBATIM)
 add_dependencies(znt_package ${znt_package_depends})
+
+# The Windows Installer package beside the zip (target znt_msi, run by tools/package when msitools is
+# there; in the 32-bit build, for the 32-bit module): the zip's staged files, and the registry rows the
+# module's registration writes in a Wine prefix of its own (tools/make-msi).
+find_program(ZNT_WIXL wixl)
+find_program(ZNT_MSIBUILD msibuild)
+find_package(Python3 COMPONENTS Interpreter)
+if(ZNT_ARCH STREQUAL "x86" AND CMAKE_CROSSCOMPILING AND CMAKE_HOST_UNIX AND ZNT_WIXL AND ZNT_MSIBUILD
+   AND Python3_Interpreter_FOUND)
+    set(ZNT_MSI_BUILDABLE TRUE)
+    add_custom_target(znt_msi
+        COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tools/make-msi
+                --stage ${ZNT_RELEASE_DIR}/ZNTCalBk2-${PROJECT_VERSION} --version ${PROJECT_VERSION}
+                --out ${ZNT_RELEASE_DIR}/ZNTCalBk2-${PROJECT_VERSION}.msi --work ${CMAKE_BINARY_DIR}/msi
+        VERBATIM)
+    add_dependencies(znt_msi znt_package)
+else()
+    message(STATUS "msitools (wixl, msibuild) or Python 3 not found: no Windows Installer package")
+endif()

@@ -3,7 +3,11 @@
  * repeats the last kept frame in place of every fifth (from the fifth on), then prints the counts,
  * the position of the last frame and the filter's name and input width.
  *   sample_c <video file>          (the filter registered: regsvr32 ZNTCalBk2.dll)
- * Build: gcc -std=c11 sample.c zntcallback_i.c -lstrmiids -lole32 -loleaut32 -luuid -luser32 -municode
+ * Build, in this folder of the package (MinGW-w64 for 32-bit Windows; the headers and zntcallback_i.c
+ * are at the package's root, two folders up): make, which runs
+ *   i686-w64-mingw32-gcc -std=c11 -Wall -O2 -I../.. -o sample_c.exe sample.c ../../zntcallback_i.c
+ *       -municode -lstrmiids -lole32 -loleaut32 -luuid -luser32
+ * for the 32-bit module (x86/); for the 64-bit one (x64/): make CC=x86_64-w64-mingw32-gcc.
  */
 #define COBJMACROS
 #include <windows.h>

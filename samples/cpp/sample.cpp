@@ -4,6 +4,12 @@
 // (from the fifth on); then prints the counts, the position of the last frame and the filter's name
 // and input width. The callback is called on the thread that installed it, which runs a message loop.
 //   sample_cpp <video file>          (the filter registered: regsvr32 ZNTCalBk2.dll)
+// Build, in this folder of the package (MinGW-w64 for 32-bit Windows; the headers and zntcallback_i.c
+// are at the package's root, two folders up; -static: no libstdc++-6.dll or libgcc_s_dw2-1.dll
+// needed beside the program): make, which runs
+//   i686-w64-mingw32-g++ -std=c++17 -Wall -O2 -static -I../.. -o sample_cpp.exe sample.cpp
+//       ../../zntcallback_i.c -municode -lstrmiids -lole32 -loleaut32 -luuid -luser32
+// for the 32-bit module (x86/); for the 64-bit one (x64/): make CXX=x86_64-w64-mingw32-g++.
 #include <windows.h>
 #include <dshow.h>
 #include <wrl/client.h>

@@ -3,8 +3,11 @@
 // the third on) and repeats the last kept frame in place of every fifth (from the fifth on), then
 // prints the counts, the position of the last frame and the filter's name and input width.
 //   sample_csharp <video file>          (the filter registered: regsvr32 ZNTCalBk2.dll)
-// Build: csc Sample.cs ZNTCallbackInterop.cs   (AnyCPU; -platform:x86 or -platform:x64 for one
-// bitness. Mono: mcs ...)
+// Build, in this folder of the package (.NET Framework's csc, from a Developer Command Prompt; Mono's
+// mcs takes the same line): make, which runs
+//   csc -nologo -platform:x86 -out:sample_csharp.exe Sample.cs ZNTCallbackInterop.cs
+// for the 32-bit module (x86/); make PLATFORM=x64 for the 64-bit one (x64/), PLATFORM=anycpu for the
+// module of the process's bitness.
 using System;
 using System.Runtime.InteropServices;
 using ZNTCallbackLib;

@@ -10,7 +10,7 @@ unit ZNTCallbackLib_TLB;
 interface
 
 uses
-  Windows, ActiveX;
+  Windows, ActiveX, ComObj;
 
 const
   ZNTCallbackLibMajorVersion = 1;
@@ -100,6 +100,26 @@ type
     function Get_InputPinStreamSubType(nPinIndex: LongInt; out pVal: WideString): HResult; stdcall;
   end;
 
+  { The coclass: its default interface, and a creator class for it. Create makes the filter in this
+    process (the module registered); a failure raises EOleSysError with the HRESULT. }
+  ZNTCallback = IZNTCallback;
+
+  CoZNTCallback = class
+    class function Create: IZNTCallback;
+    class function CreateRemote(const MachineName: string): IZNTCallback;
+  end;
+
 implementation
+
+class function CoZNTCallback.Create: IZNTCallback;
+begin
+  Result := CreateComObject(CLASS_ZNTCallback) as IZNTCallback;
+end;
+
+{ An in-process server has no remote form: this fails unless a surrogate hosts the module there. }
+class function CoZNTCallback.CreateRemote(const MachineName: string): IZNTCallback;
+begin
+  Result := CreateRemoteComObject(MachineName, CLASS_ZNTCallback) as IZNTCallback;
+end;
 
 end.

@@ -3,15 +3,18 @@
   the third on) and repeats the last kept frame in place of every fifth (from the fifth on), then
   prints the counts, the position of the last frame and the filter's name and input width.
     sample_pascal <video file>          (the filter registered: regsvr32 ZNTCalBk2.dll)
-  Free Pascal for i386-win32 or x86_64-win64: fpc -Mdelphi sample.pas (on Linux the tests use cross
-  compilers); written to build with Delphi's dcc32 and dcc64 as well, which nothing here checks. }
+  Build, in this folder of the package (Free Pascal for i386-win32 as fpc): make, which runs
+    fpc -Mdelphi -Twin32 -Pi386 -osample_pascal.exe sample.pas
+  for the 32-bit module (x86/); for the 64-bit one (x64/), with Free Pascal for x86_64-win64:
+  make TARGET="-Twin64 -Px86_64". Written to build with Delphi's dcc32 and dcc64 as well, which
+  nothing here checks. }
 program sample;
 
 {$IFDEF FPC}{$mode delphi}{$ENDIF}
 {$apptype console}
 
 uses
-  Windows, ActiveX, SysUtils, DShowMin, ZNTCallbackLib_TLB;
+  Windows, ActiveX, SysUtils, Variants, ComObj, DShowMin, ZNTCallbackLib_TLB;
 
 type
   { Called on the thread that installed it (this program's main thread), so the counts need no
@@ -122,7 +125,8 @@ var
   Info: IZNXCommon;
   Counter: TFrameCounter;
   Callback: IZNTUserCallback;
-  Name: WideString;
+  Name, PinName: WideString;
+  Late, Ignored: OleVariant;
   Width: LongInt;
   Seconds: Double;
   Frame: LongInt;
@@ -131,15 +135,22 @@ begin
     picked by automatic graph building: it is added by its CLSID. }
   Check(CoCreateInstance(CLSID_FilterGraph, nil, CLSCTX_INPROC_SERVER, IGraphBuilder, Graph), 'FilterGraph');
   Check(Graph.AddSourceFilter(PWideChar(FileName), 'Source', Source), 'AddSourceFilter');
-  Check(CoCreateInstance(CLASS_ZNTCallback, nil, CLSCTX_INPROC_SERVER, IBaseFilter, CallbackFilter),
-    'ZNTCallback (registered?)');
+  try
+    Control := CoZNTCallback.Create; { the import's creator: CoCreateInstance in process }
+  except
+    on E: Exception do
+    begin
+      WriteLn(ErrOutput, 'ZNTCallback (registered?): ', E.Message);
+      Halt(1);
+    end;
+  end;
+  CallbackFilter := Control as IBaseFilter;
   Check(Graph.AddFilter(CallbackFilter, 'ZANT Video Callback Filter (2.0)'), 'AddFilter');
   Check(CoCreateInstance(CLSID_NullRenderer, nil, CLSCTX_INPROC_SERVER, IBaseFilter, Renderer), 'NullRenderer');
   Check(Graph.AddFilter(Renderer, 'Null Renderer'), 'AddFilter');
   ConnectFilters(Graph, Source, CallbackFilter);
   ConnectFilters(Graph, CallbackFilter, Renderer);
 
-  Check(CallbackFilter.QueryInterface(IZNTCallback, Control), 'IZNTCallback');
   Check(CallbackFilter.QueryInterface(IZNXCommon, Info), 'IZNXCommon');
   Counter := TFrameCounter.Create;
   Callback := Counter; { holds the object while it is read below }
@@ -155,6 +166,13 @@ begin
     Counter.Repeated, ' repeated');
   WriteLn('position ', Seconds:0:3, ' s, frame ', Frame);
   WriteLn('filter ', AnsiString(Name), ', input width ', Width);
+
+  { Late-bound through the IZNXCommon pointer itself (the filter answers no IDispatch query). The
+    name comes back in the string passed by reference; the call must be an expression, since as a
+    statement Free Pascal makes a plain method call, which finds no member. }
+  Late := Info;
+  Ignored := Late.InputPinName(0, PinName);
+  WriteLn('input pin ', AnsiString(PinName), ' (late-bound)');
 end;
 
 begin

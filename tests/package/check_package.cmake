@@ -25,15 +25,13 @@ if(NOT rc EQUAL 0)
 endif()
 
 # The list: exactly these, each bitness's module, demo and type library in its folder (its help page
-# in Filters/ there), the rest at the top of the archive (the README's pictures in docs/), and the
-# samples' sources under samples/.
+# in Filters/ there), the rest at the top of the archive (the guide's picture in docs/), and the
+# samples' sources under samples/. The guide (README.md) is made at packing time; its own test reads it.
 set(shipped ${ARCH}/ZNTCalBk2.dll ${ARCH}/zntdemo.exe ${ARCH}/ZNTCallbackLib.tlb zntcallback.h
-    zntcallback_i.c zntguids.h znt_function_callback.h README.md docs/about-page.png docs/bench-size.png
-    docs/bench-streams.png)
+    zntcallback_i.c zntguids.h znt_function_callback.h docs/about-page.png)
 # The shipped files and where the build or the source tree has them, by position.
 set(origins ${DLL} ${DEMO} ${TLB} ${HEADER} ${IID} ${SOURCE_DIR}/include/zntguids.h
-    ${SOURCE_DIR}/include/znt_function_callback.h ${SOURCE_DIR}/README.md ${SOURCE_DIR}/docs/about-page.png
-    ${SOURCE_DIR}/docs/bench-size.png ${SOURCE_DIR}/docs/bench-streams.png)
+    ${SOURCE_DIR}/include/znt_function_callback.h ${SOURCE_DIR}/docs/about-page.png)
 set(stripped_binaries)
 if(STRIP)
     list(APPEND stripped_binaries "0|${STRIP}" "1|${STRIP}")
@@ -47,7 +45,7 @@ if(OTHER_ARCH)
         list(APPEND stripped_binaries "${first}|${OTHER_STRIP}" "${second}|${OTHER_STRIP}")
     endif()
 endif()
-set(expected ${shipped} INSTALL.txt SHA256SUMS)
+set(expected ${shipped} README.md INSTALL.txt SHA256SUMS)
 if(stripped_binaries)
     # The package strips its binaries: compare with the build's, stripped the same way.
     foreach(binary IN LISTS stripped_binaries)
@@ -174,13 +172,12 @@ endif()
 
 # Which files of a samples folder are packed: sources and notes, at any depth, nothing a build left.
 set(tree ${WORK_DIR}/tree)
-foreach(file README.md docs/about-page.png docs/bench-size.png docs/bench-streams.png include/zntguids.h
-             include/znt_function_callback.h)
+foreach(file README.md docs/guide.md.in docs/about-page.png include/zntguids.h include/znt_function_callback.h)
     configure_file(${SOURCE_DIR}/${file} ${tree}/${file} COPYONLY)
 endforeach()
-set(packed samples/x/CMakeLists.txt samples/x/README.md samples/x/a.c samples/x/deep/b.cs samples/x/u.h
+set(packed samples/x/CMakeLists.txt samples/x/README.md samples/x/Makefile samples/x/a.c samples/x/deep/b.cs samples/x/u.h
     samples/y/p.lpr samples/y/q.pas samples/y/r.dpr samples/y/s.cpp)
-set(left samples/x/a.o samples/x/a.exe samples/x/a.cmake samples/x/build/a.c samples/x/build-x86/a.c
+set(left samples/x/a.o samples/x/a.exe samples/x/a.cmake samples/x/build/Makefile samples/x/build/a.c samples/x/build-x86/a.c
     samples/y/lib/i386-win32/q.pas samples/y/obj/q.cs samples/y/.vs/q.cs samples/y/bin/a.exe
     samples/CMakeLists.txt samples/check/t.cpp samples/check/T.cs)
 foreach(file IN LISTS packed left)
