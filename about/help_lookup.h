@@ -1,8 +1,8 @@
 // The help lookup: given a filter's display name, searches the help path list of the registry and
 // then the module's own directory for the compiled help file or the filter's own page, and shows
-// the first that exists. Paths are read, built and opened wide: the name is ANSI, but a folder of the
-// list or of the module may be one the ANSI code page cannot spell. Runs on the caller's thread (a property frame's), keeps no state and takes
-// no lock; it blocks while its message box is open.
+// the first that exists. Paths are read, built and opened wide: the name is ANSI, but a folder of
+// the list or of the module may be one the ANSI code page cannot spell. Runs on the caller's thread
+// (a property frame's), keeps no state and takes no lock; it blocks while its message box is open.
 #pragma once
 
 #include <windows.h>

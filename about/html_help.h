@@ -7,8 +7,8 @@
 
 using HtmlHelpFn = HWND(WINAPI *)(HWND hwndCaller, LPCWSTR pszFile, UINT uCommand, DWORD_PTR dwData);
 
-// HtmlHelpW of the control (wide: the file's folder may be one the ANSI code page cannot spell), or null when the control cannot be loaded or lacks it (then later calls
-// do not try again).
+// HtmlHelpW of the control (wide: the file's folder may be one the ANSI code page cannot spell), or
+// null when the control cannot be loaded or lacks it (then later calls do not try again).
 HtmlHelpFn LoadHtmlHelp();
 // Replaces what DisplayHtmlHelpTopic calls (null: the control again); returns the previous one.
 HtmlHelpFn SetHtmlHelpFn(HtmlHelpFn pfnHtmlHelp);

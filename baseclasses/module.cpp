@@ -1,5 +1,6 @@
-// Module-wide handles and version data, and the module's path. They live apart from the factory table, so that code
-// needing only the module handle (type information, resources) links without the table.
+// Module-wide handles and version data, and the module's path. They live apart from the factory
+// table, so that code needing only the module handle (type information, resources) links without
+// the table.
 #include "baseclasses/dll_entry.h"
 #include "baseclasses/module.h"
 

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <new>
 #include <utility>
 
@@ -15,7 +16,7 @@ class NoThrowVector
 {
 public:
     NoThrowVector() = default;
-    ~NoThrowVector() { delete[] m_pItems; }
+    // Neither copied nor moved (the deleted copy declares no move): moved from, the counts would stay.
     NoThrowVector(const NoThrowVector &) = delete;
     NoThrowVector &operator=(const NoThrowVector &) = delete;
 
@@ -24,14 +25,13 @@ public:
     {
         if (cItems <= m_cCapacity)
             return true;
-        T *pItems = new (std::nothrow) T[cItems];
-        if (pItems == nullptr)
+        std::unique_ptr<T[]> pItems(new (std::nothrow) T[cItems]);
+        if (!pItems)
             return false;
         // Never more than cItems, which the capacity test above ensures: said again for the compiler.
         for (size_t i = 0; i < m_cItems && i < cItems; ++i)
             pItems[i] = std::move(m_pItems[i]);
-        delete[] m_pItems;
-        m_pItems = pItems;
+        m_pItems = std::move(pItems);
         m_cCapacity = cItems;
         return true;
     }
@@ -51,11 +51,11 @@ public:
     T &Back() { return m_pItems[m_cItems - 1]; }
     T &operator[](size_t i) { return m_pItems[i]; }
     const T &operator[](size_t i) const { return m_pItems[i]; }
-    T *begin() { return m_pItems; }
-    T *end() { return m_pItems + m_cItems; }
+    T *begin() { return m_pItems.get(); }
+    T *end() { return m_pItems.get() + m_cItems; }
 
 private:
-    T *m_pItems = nullptr;
+    std::unique_ptr<T[]> m_pItems;
     size_t m_cItems = 0;
     size_t m_cCapacity = 0;
 };
@@ -65,20 +65,20 @@ class NoThrowPointerSet
 {
 public:
     NoThrowPointerSet() = default;
-    ~NoThrowPointerSet() { delete[] m_pSlots; }
+    // Neither copied nor moved, as NoThrowVector.
     NoThrowPointerSet(const NoThrowPointerSet &) = delete;
     NoThrowPointerSet &operator=(const NoThrowPointerSet &) = delete;
 
     bool Contains(const void *p) const
     {
-        return m_pSlots != nullptr && m_pSlots[SlotOf(m_pSlots, m_cSlots, p)] == p;
+        return m_pSlots && m_pSlots[SlotOf(m_pSlots.get(), m_cSlots, p)] == p;
     }
     // False when the set could not grow; p is then not in it.
     bool Insert(const void *p)
     {
         if ((m_cItems + 1) * 2 > m_cSlots && !Grow())
             return false;
-        const void *&slot = m_pSlots[SlotOf(m_pSlots, m_cSlots, p)];
+        const void *&slot = m_pSlots[SlotOf(m_pSlots.get(), m_cSlots, p)];
         if (slot != p)
         {
             slot = p;
@@ -99,21 +99,20 @@ private:
     bool Grow()
     {
         const size_t cSlots = m_cSlots != 0 ? m_cSlots * 2 : 64;
-        const void **pSlots = new (std::nothrow) const void *[cSlots]();
-        if (pSlots == nullptr)
+        std::unique_ptr<const void *[]> pSlots(new (std::nothrow) const void *[cSlots]());
+        if (!pSlots)
             return false;
         for (size_t i = 0; i < m_cSlots; ++i)
         {
             if (m_pSlots[i] != nullptr)
-                pSlots[SlotOf(pSlots, cSlots, m_pSlots[i])] = m_pSlots[i];
+                pSlots[SlotOf(pSlots.get(), cSlots, m_pSlots[i])] = m_pSlots[i];
         }
-        delete[] m_pSlots;
-        m_pSlots = pSlots;
+        m_pSlots = std::move(pSlots);
         m_cSlots = cSlots;
         return true;
     }
 
-    const void **m_pSlots = nullptr;
+    std::unique_ptr<const void *[]> m_pSlots;
     size_t m_cSlots = 0;   // a power of two
     size_t m_cItems = 0;
 };

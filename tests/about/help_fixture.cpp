@@ -10,7 +10,7 @@ namespace fs = std::filesystem;
 
 namespace
 {
-constexpr char kScratchKey[] = "Software\\ZANT Tests\\About\\Machine";
+constexpr wchar_t kScratchKey[] = L"Software\\ZANT Tests\\About\\Machine";
 
 fs::path ModuleDirectory()
 {
@@ -33,16 +33,14 @@ HelpWorld::HelpWorld()
     fs::current_path(m_root);
     g_hModule = GetModuleHandleA(nullptr);
 
-    RegDeleteTreeA(HKEY_CURRENT_USER, kScratchKey);
-    EXPECT_EQ(RegCreateKeyA(HKEY_CURRENT_USER, kScratchKey, &m_hMachine), ERROR_SUCCESS);
-    EXPECT_EQ(RegOverridePredefKey(HKEY_LOCAL_MACHINE, m_hMachine), ERROR_SUCCESS);
+    m_machine.emplace(HKEY_LOCAL_MACHINE, kScratchKey);
+    EXPECT_EQ(m_machine->Created(), ERROR_SUCCESS);
+    EXPECT_EQ(m_machine->Redirected(), ERROR_SUCCESS);
 }
 
 HelpWorld::~HelpWorld()
 {
-    RegOverridePredefKey(HKEY_LOCAL_MACHINE, nullptr);
-    RegCloseKey(m_hMachine);
-    RegDeleteTreeA(HKEY_CURRENT_USER, kScratchKey);
+    m_machine.reset();
     for (auto it = m_created.rbegin(); it != m_created.rend(); ++it)
     {
         std::error_code ignored;

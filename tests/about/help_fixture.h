@@ -7,10 +7,12 @@
 #include <windows.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "tests/about/help_seams.h"
+#include "tests/support/redirected_registry_key.h"
 
 class HelpWorld
 {
@@ -36,5 +38,5 @@ private:
     std::filesystem::path m_root;
     std::filesystem::path m_savedCurrent;
     std::vector<std::filesystem::path> m_created;   // outside m_root, removed one by one
-    HKEY m_hMachine = nullptr;
+    std::optional<RedirectedRegistryKey> m_machine;   // made last, undone first
 };

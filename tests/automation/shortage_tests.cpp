@@ -3,23 +3,12 @@
 // to fail one at a time on the calling thread, and the filter's creation without its semaphore.
 // Each case checks the answer, that frames pass with the right type once the failure is gone, and
 // that the module can be unloaded at the end.
-#include "harness/loaded_module.h"
-#include "harness/push_source.h"
-#include "harness/recording_sink.h"
-#include "harness/test_graph.h"
-#include "harness/video_type.h"
 #include "tests/automation/module_call_failure.h"
 #include "tests/automation/palette_variant.h"
+#include "tests/filter/module_graph.h"
 #include "tests/server/message_box_recorder.h"
 #include "tests/support/case_name.h"
-#include "tests/support/owner_thread.h"
-#include "tests/support/test_callback.h"
 #include "zntcallback.h"
-
-#include <gtest/gtest.h>
-
-#include <memory>
-#include <string>
 
 namespace
 {
@@ -43,76 +32,28 @@ std::vector<BYTE> Acceptable()
     return Concat(SourcePalette(16, 5), PalettePattern(240, 77));
 }
 
-class ModuleShortage : public testing::Test
+class ModuleShortage : public ModuleGraph
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_module.Loaded());
-        ASSERT_EQ(CreateFilter(), S_OK);
-    }
     void TearDown() override
     {
         if (m_properties)
         {
             EXPECT_EQ(m_properties->put_ReceiveProcObj(nullptr), S_OK);
         }
-        m_graph.reset();
-        m_properties = nullptr;
         m_information = nullptr;
-        m_input = nullptr;
-        m_output = nullptr;
-        m_filter = nullptr;
-        m_source = nullptr;
-        m_sink = nullptr;
-        // The owner thread takes what is still posted to it before it ends.
-        if (m_pump)
-            m_pump->Barrier();
-        m_pump.reset();
         m_callback = nullptr;
-        EXPECT_EQ(CTestCallback::Live(), 0);
-        EXPECT_EQ(CanUnloadOnceSettled(), S_OK);
-    }
-
-    // The module's answer once its objects settle: a marshaller whose owner thread has ended is
-    // freed by the thread pool's wait on that thread, at a moment nothing signals.
-    HRESULT CanUnloadOnceSettled()
-    {
-        const DWORD start = GetTickCount();
-        while (m_module.CanUnloadNow() != S_OK && GetTickCount() - start < 30000)
-            Sleep(10);
-        return m_module.CanUnloadNow();
-    }
-
-    HRESULT CreateFilter()
-    {
-        ComPtr<IClassFactory> factory;
-        RETURN_IF_FAILED(m_module.GetClassObject(CLSID_ZNTCallback, IID_IClassFactory, factory.PutVoid()));
-        RETURN_IF_FAILED(factory->CreateInstance(nullptr, IID_IBaseFilter, m_filter.PutVoid()));
-        RETURN_IF_FAILED(m_filter->QueryInterface(IID_IZNTCallback, m_properties.PutVoid()));
-        return m_filter->QueryInterface(IID_IZNXCommon, m_information.PutVoid());
+        ModuleGraph::TearDown();
     }
 
     // Source -> the module's filter -> recording sink in Wine's graph, unconnected, and a callback
     // on an owner thread of its own.
     void AddFilters()
     {
-        m_graph = std::make_unique<TestGraph>();
-        ASSERT_EQ(m_graph->Created(), S_OK);
-        m_source = CreatePushSource(MakeVideoType(Shape()));
-        m_sink = CreateRecordingSink();
-        ASSERT_TRUE(m_source && m_sink);
-        ASSERT_EQ(m_graph->Add(m_source.Get(), L"Source"), S_OK);
-        ASSERT_EQ(m_graph->Add(m_filter.Get(), L"Callback"), S_OK);
-        ASSERT_EQ(m_graph->Add(m_sink.Get(), L"Sink"), S_OK);
-        ASSERT_EQ(m_filter->FindPin(L"In", m_input.Put()), S_OK);
-        ASSERT_EQ(m_filter->FindPin(L"Out", m_output.Put()), S_OK);
+        ASSERT_EQ(AddUnconnected(MakeVideoType(Shape())), S_OK);
+        ASSERT_EQ(m_filter->QueryInterface(IID_IZNXCommon, m_information.PutVoid()), S_OK);
         m_callback = CTestCallback::Create();
-        m_pump = std::make_unique<OwnerThread>();
-        HRESULT hr = E_UNEXPECTED;
-        m_pump->Invoke([&] { hr = m_properties->put_ReceiveProcObj(m_callback.Get()); });
-        ASSERT_EQ(hr, S_OK);
-        m_pump->ProbeWindows();
+        ASSERT_EQ(Install(CallPath::Posted, m_callback.Get()), S_OK);
     }
     HRESULT ConnectAll()
     {
@@ -168,16 +109,7 @@ protected:
         ASSERT_EQ(m_graph->Stop(), S_OK);
     }
 
-    LoadedModule m_module;
-    ComPtr<IBaseFilter> m_filter;
-    ComPtr<IZNTCallback> m_properties;
     ComPtr<IZNXCommon> m_information;
-    ComPtr<IPin> m_input;
-    ComPtr<IPin> m_output;
-    ComPtr<CPushSource> m_source;
-    ComPtr<CRecordingSink> m_sink;
-    std::unique_ptr<TestGraph> m_graph;
-    std::unique_ptr<OwnerThread> m_pump;
     ComPtr<CTestCallback> m_callback;
 };
 }   // namespace
@@ -381,12 +313,8 @@ TEST_F(ModuleShortage, FilterWithoutItsPaletteTurnIsNotMade) {
     EXPECT_EQ(hr, HRESULT_FROM_WIN32(ERROR_NOT_ENOUGH_MEMORY));
     EXPECT_FALSE(filter);
     factory = nullptr;
-    m_properties = nullptr;
-    m_information = nullptr;
-    m_filter = nullptr;
     EXPECT_EQ(CanUnloadOnceSettled(), S_OK);
 
-    ASSERT_EQ(CreateFilter(), S_OK);
     Build();
     MessageBoxRecorder boxes;
     ASSERT_EQ(PutPalette(Acceptable()), S_OK);

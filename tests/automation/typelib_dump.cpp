@@ -37,11 +37,13 @@ std::string Hex(unsigned long value)
     return text;
 }
 
-std::string Documentation(ITypeInfo *pInfo, MEMBERID memid)
+// A type's member (ITypeInfo) or the library's own (ITypeLib, MEMBERID_NIL) documentation.
+template <class Documented>
+std::string Documentation(Documented *pDocumented, MEMBERID memid)
 {
     BSTR name = nullptr, help = nullptr, file = nullptr;
     DWORD context = 0;
-    if (FAILED(pInfo->GetDocumentation(memid, &name, &help, &context, &file)))
+    if (FAILED(pDocumented->GetDocumentation(memid, &name, &help, &context, &file)))
         return "no documentation";
     UniqueBstr n(name), h(help), f(file);
     return "name '" + Narrow(name) + "' help '" + Narrow(help) + "' context " + std::to_string(context) +
@@ -88,60 +90,61 @@ std::string Element(ITypeInfo *pInfo, const ELEMDESC &elem)
     return text;
 }
 
-void PrintFunctions(ITypeInfo *pInfo, const TYPEATTR &attr, const char *pIndent)
+void PrintFunction(ITypeInfo *pInfo, UINT i, const FUNCDESC &func, const char *pIndent)
 {
-    for (UINT i = 0; i < attr.cFuncs; ++i)
+    std::printf("%sfunc %u: memid %s funckind %d invkind %d callconv %d params %d optional %d vtable %d "
+                "flags %s scodes %d\n",
+                pIndent, i, Hex(static_cast<unsigned long>(func.memid)).c_str(), func.funckind, func.invkind,
+                func.callconv, func.cParams, func.cParamsOpt, func.oVft, Hex(func.wFuncFlags).c_str(),
+                func.cScodes);
+    std::printf("%s  %s\n", pIndent, Documentation(pInfo, func.memid).c_str());
+    std::printf("%s  returns %s\n", pIndent, Element(pInfo, func.elemdescFunc).c_str());
+    BSTR names[32] = {};
+    UINT cNames = 0;
+    pInfo->GetNames(func.memid, names, 32, &cNames);
+    UniqueBstr owners[32];
+    for (UINT n = 0; n < cNames; ++n)
+        owners[n].Reset(names[n]);
+    for (SHORT p = 0; p < func.cParams; ++p)
     {
-        FUNCDESC *pFunc = nullptr;
-        if (FAILED(pInfo->GetFuncDesc(i, &pFunc)))
-        {
-            std::printf("%sfunc %u: unreadable\n", pIndent, i);
-            continue;
-        }
-        std::printf("%sfunc %u: memid %s funckind %d invkind %d callconv %d params %d optional %d vtable %d "
-                    "flags %s scodes %d\n",
-                    pIndent, i, Hex(static_cast<unsigned long>(pFunc->memid)).c_str(), pFunc->funckind,
-                    pFunc->invkind, pFunc->callconv, pFunc->cParams, pFunc->cParamsOpt, pFunc->oVft,
-                    Hex(pFunc->wFuncFlags).c_str(), pFunc->cScodes);
-        std::printf("%s  %s\n", pIndent, Documentation(pInfo, pFunc->memid).c_str());
-        std::printf("%s  returns %s\n", pIndent, Element(pInfo, pFunc->elemdescFunc).c_str());
-        BSTR names[32] = {};
-        UINT cNames = 0;
-        pInfo->GetNames(pFunc->memid, names, 32, &cNames);
-        UniqueBstr owners[32];
-        for (UINT n = 0; n < cNames; ++n)
-            owners[n].Reset(names[n]);
-        for (SHORT p = 0; p < pFunc->cParams; ++p)
-        {
-            const UINT n = static_cast<UINT>(p) + 1;
-            std::printf("%s  param %d '%s': %s\n", pIndent, p, n < cNames ? Narrow(names[n]).c_str() : "",
-                        Element(pInfo, pFunc->lprgelemdescParam[p]).c_str());
-        }
-        pInfo->ReleaseFuncDesc(pFunc);
+        const UINT n = static_cast<UINT>(p) + 1;
+        std::printf("%s  param %d '%s': %s\n", pIndent, p, n < cNames ? Narrow(names[n]).c_str() : "",
+                    Element(pInfo, func.lprgelemdescParam[p]).c_str());
     }
 }
 
-void PrintVariables(ITypeInfo *pInfo, const TYPEATTR &attr, const char *pIndent)
+void PrintVariable(ITypeInfo *pInfo, UINT i, const VARDESC &var, const char *pIndent)
 {
-    for (UINT i = 0; i < attr.cVars; ++i)
+    std::printf("%svar %u: memid %s varkind %d flags %s type %s", pIndent, i,
+                Hex(static_cast<unsigned long>(var.memid)).c_str(), var.varkind, Hex(var.wVarFlags).c_str(),
+                Element(pInfo, var.elemdescVar).c_str());
+    if (var.varkind == VAR_CONST && var.lpvarValue != nullptr)
     {
-        VARDESC *pVar = nullptr;
-        if (FAILED(pInfo->GetVarDesc(i, &pVar)))
+        UniqueVariant text;
+        if (SUCCEEDED(VariantChangeTypeEx(text.Put(), var.lpvarValue, 1033, 0, VT_BSTR)))
+            std::printf(" value vt%d %s", V_VT(var.lpvarValue), Narrow(V_BSTR(text.Get())).c_str());
+    }
+    std::printf("\n%s  %s\n", pIndent, Documentation(pInfo, var.memid).c_str());
+}
+
+// Each of a type's count descriptions of one kind (functions, variables), given back once printed;
+// one that cannot be read is said as such.
+template <class Desc>
+void PrintEach(ITypeInfo *pInfo, UINT count, const char *pIndent, const char *pKind,
+               HRESULT (STDMETHODCALLTYPE ITypeInfo::*get)(UINT, Desc **),
+               void (STDMETHODCALLTYPE ITypeInfo::*release)(Desc *),
+               void (*print)(ITypeInfo *, UINT, const Desc &, const char *))
+{
+    for (UINT i = 0; i < count; ++i)
+    {
+        Desc *pDesc = nullptr;
+        if (FAILED((pInfo->*get)(i, &pDesc)))
         {
-            std::printf("%svar %u: unreadable\n", pIndent, i);
+            std::printf("%s%s %u: unreadable\n", pIndent, pKind, i);
             continue;
         }
-        std::printf("%svar %u: memid %s varkind %d flags %s type %s", pIndent, i,
-                    Hex(static_cast<unsigned long>(pVar->memid)).c_str(), pVar->varkind,
-                    Hex(pVar->wVarFlags).c_str(), Element(pInfo, pVar->elemdescVar).c_str());
-        if (pVar->varkind == VAR_CONST && pVar->lpvarValue != nullptr)
-        {
-            UniqueVariant text;
-            if (SUCCEEDED(VariantChangeTypeEx(text.Put(), pVar->lpvarValue, 1033, 0, VT_BSTR)))
-                std::printf(" value vt%d %s", V_VT(pVar->lpvarValue), Narrow(V_BSTR(text.Get())).c_str());
-        }
-        std::printf("\n%s  %s\n", pIndent, Documentation(pInfo, pVar->memid).c_str());
-        pInfo->ReleaseVarDesc(pVar);
+        print(pInfo, i, *pDesc, pIndent);
+        (pInfo->*release)(pDesc);
     }
 }
 
@@ -171,8 +174,10 @@ void PrintType(ITypeInfo *pInfo, const char *pIndent)
         std::printf("%s  implements %s flags %s\n", pIndent, TypeName(pInfo, ref).c_str(),
                     Hex(static_cast<unsigned long>(flags)).c_str());
     }
-    PrintFunctions(pInfo, attr, pIndent);
-    PrintVariables(pInfo, attr, pIndent);
+    PrintEach(pInfo, attr.cFuncs, pIndent, "func", &ITypeInfo::GetFuncDesc, &ITypeInfo::ReleaseFuncDesc,
+              PrintFunction);
+    PrintEach(pInfo, attr.cVars, pIndent, "var", &ITypeInfo::GetVarDesc, &ITypeInfo::ReleaseVarDesc,
+              PrintVariable);
     const bool dual = attr.typekind == TKIND_DISPATCH && (attr.wTypeFlags & TYPEFLAG_FDUAL);
     pInfo->ReleaseTypeAttr(pAttr);
     HREFTYPE ref = 0;
@@ -215,12 +220,7 @@ int wmain(int argc, wchar_t **argv)
                         Guid(pAttr->guid).c_str(), pAttr->lcid, pAttr->syskind, pAttr->wMajorVerNum,
                         pAttr->wMinorVerNum, Hex(pAttr->wLibFlags & ~LIBFLAG_FHASDISKIMAGE).c_str());
             library->ReleaseTLibAttr(pAttr);
-            BSTR name = nullptr, help = nullptr, file = nullptr;
-            DWORD context = 0;
-            library->GetDocumentation(MEMBERID_NIL, &name, &help, &context, &file);
-            UniqueBstr n(name), h(help), f(file);
-            std::printf("  name '%s' help '%s' context %lu file '%s'\n", Narrow(name).c_str(),
-                        Narrow(help).c_str(), context, Narrow(file).c_str());
+            std::printf("  %s\n", Documentation(library.Get(), MEMBERID_NIL).c_str());
             const UINT cTypes = library->GetTypeInfoCount();
             std::printf("  types %u\n", cTypes);
             for (UINT i = 0; i < cTypes; ++i)

@@ -18,7 +18,9 @@ constexpr std::uint64_t k4GB = std::uint64_t{1} << 32;
 
 bool Above4GB(const void *p)
 {
-    return reinterpret_cast<std::uintptr_t>(p) >= k4GB;
+    // In 64 bits: a 32-bit build compares nothing it could pass (clang says so).
+    const std::uint64_t address = reinterpret_cast<std::uintptr_t>(p);
+    return address >= k4GB;
 }
 
 TEST(AddressSpace, EveryKindOfAllocationLiesAbove4GB) {

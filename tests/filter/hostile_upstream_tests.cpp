@@ -42,6 +42,14 @@ protected:
         ASSERT_EQ(Install(GetParam().path, pCallback), S_OK);
         ASSERT_EQ(m_graph->Run(), S_OK);
     }
+    // A frame whose GetPointer answers a null address from its call nullFromCall on (0: every
+    // call), then a plain frame; what the input pin answered for each.
+    std::vector<HRESULT> SendNullAddressThenPlain(int nullFromCall)
+    {
+        PushFrame hostile = FrameOf(Picture(m_shape, 1));
+        hostile.hostile.nullPointerFromCall = nullFromCall;
+        return Send(GetParam().path, {hostile, FrameOf(Picture(m_shape, 2))});
+    }
 };
 
 CMediaType WithPicture(CMediaType mt, LONG width, LONG height)
@@ -56,10 +64,8 @@ CMediaType WithPicture(CMediaType mt, LONG width, LONG height)
 TEST_P(HostileSampleRoute, NullBufferAddressIsAFailedSampleAndNeverReachesTheCallback) {
     auto callback = CTestCallback::Create();
     ASSERT_NO_FATAL_FAILURE(Start(callback.Get()));
-    PushFrame hostile = FrameOf(Picture(m_shape, 1));
-    hostile.hostile.nullPointerFromCall = 0;
 
-    const std::vector<HRESULT> results = Send(GetParam().path, {hostile, FrameOf(Picture(m_shape, 2))});
+    const std::vector<HRESULT> results = SendNullAddressThenPlain(0);
     ASSERT_EQ(results.size(), 2u);
     EXPECT_EQ(results[0], E_POINTER);
     EXPECT_EQ(results[1], S_OK);   // the stream goes on
@@ -73,11 +79,9 @@ TEST_P(HostileSampleRoute, NullBufferAddressIsAFailedSampleAndNeverReachesTheCal
 TEST_P(HostileSampleRoute, NullBufferAddressWhenAskedAgainNeverReachesTheCallback) {
     auto callback = CTestCallback::Create();
     ASSERT_NO_FATAL_FAILURE(Start(callback.Get()));
-    PushFrame hostile = FrameOf(Picture(m_shape, 1));
-    // The copy for downstream is taken from the first answer; the frame step then works on the copy.
-    hostile.hostile.nullPointerFromCall = 1;
 
-    const std::vector<HRESULT> results = Send(GetParam().path, {hostile, FrameOf(Picture(m_shape, 2))});
+    // The copy for downstream is taken from the first answer; the frame step then works on the copy.
+    const std::vector<HRESULT> results = SendNullAddressThenPlain(1);
     const bool bCopied = GetParam().buffers == Buffers::Copied;
     EXPECT_EQ(results, (std::vector<HRESULT>{bCopied ? S_OK : E_POINTER, S_OK}));
     const auto calls = callback->Calls();

@@ -11,10 +11,15 @@ void ModuleGraph::TearDown()
 {
     CallbackGraph::TearDown();
     // Everything the module made has gone with the graph; a late posted call had its moment above.
+    EXPECT_EQ(CanUnloadOnceSettled(), S_OK);
+}
+
+HRESULT ModuleGraph::CanUnloadOnceSettled()
+{
     const DWORD start = GetTickCount();
     while (m_module.CanUnloadNow() != S_OK && GetTickCount() - start < 30000)
         Sleep(10);
-    EXPECT_EQ(m_module.CanUnloadNow(), S_OK);
+    return m_module.CanUnloadNow();
 }
 
 ComPtr<IBaseFilter> ModuleGraph::MakeFilter(CVideoCallbackFilter **ppObject)

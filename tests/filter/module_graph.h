@@ -14,6 +14,9 @@ protected:
     // The object behind the interface is the module's own build of the same class; tests read
     // nothing of it but its filter lock.
     ComPtr<IBaseFilter> MakeFilter(CVideoCallbackFilter **ppObject) override;
+    // The module's answer once its objects settle: a marshaller whose owner thread has ended is
+    // freed by the thread pool's wait on that thread, at a moment nothing signals.
+    HRESULT CanUnloadOnceSettled();
 
     LoadedModule m_module;
 };

@@ -25,6 +25,24 @@ namespace
 constexpr CLSID CLSID_PSOAInterface = {
     0x00020424, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
 
+// The frames' length: 40 ms.
+constexpr REFERENCE_TIME kFrame = 400000;
+
+// Three timed frames pushed while this thread dispatches the calls they bring back to its apartment;
+// true once the sink has all three.
+bool PushThreeWhilePumping(CPushSource *pSource, CRecordingSink *pSink, const VideoShape &shape)
+{
+    bool bDelivered = false;
+    EXPECT_EQ(RunWhilePumping([&] {
+                  for (int i = 0; i < 3; ++i)
+                      pSource->Push(PushFrame::Filled(VideoImageBytes(shape), static_cast<BYTE>(i))
+                                        .Timed(i * kFrame, (i + 1) * kFrame));
+                  bDelivered = pSink->WaitForSamples(3, 30000);
+              }),
+              S_OK);
+    return bDelivered;
+}
+
 // Runs work on a new thread of the multithreaded apartment with riid of pObject unmarshalled there,
 // while this thread dispatches the calls that come back to its apartment. The proxy is released
 // before the thread leaves the apartment.
@@ -97,17 +115,8 @@ TEST(OtherApartment, MtaThreadDrivesTheFilterThroughTheTypeLibraryProxy) {
     });
     ASSERT_EQ(hrInstall, S_OK);
 
-    const REFERENCE_TIME kFrame = 400000;
     ASSERT_EQ(graph.Run(), S_OK);
-    bool bDelivered = false;
-    EXPECT_EQ(RunWhilePumping([&] {
-                  for (int i = 0; i < 3; ++i)
-                      source->Push(PushFrame::Filled(VideoImageBytes(shape), static_cast<BYTE>(i))
-                                       .Timed(i * kFrame, (i + 1) * kFrame));
-                  bDelivered = sink->WaitForSamples(3, 30000);
-              }),
-              S_OK);
-    EXPECT_TRUE(bDelivered);
+    EXPECT_TRUE(PushThreeWhilePumping(source.Get(), sink.Get(), shape));
     EXPECT_EQ(graph.Stop(), S_OK);
     ASSERT_EQ(callback->CallCount(), 3);
     for (const CallbackCall &call : callback->Calls())
@@ -236,18 +245,9 @@ TEST_F(SecondApartmentClient, InstallsItsOwnCallbackAndFramesReachItOnItsThread)
     EXPECT_EQ(ApcWindowsOf(GetCurrentThreadId()).size(), windowsHere + 1);   // the installing thread
     EXPECT_TRUE(ApcWindowsOf(m_apartment.ThreadId()).empty());
 
-    const REFERENCE_TIME kFrame = 400000;
     ASSERT_EQ(m_graph.Run(), S_OK);
     // Pushed once this thread pumps: the installing thread carries every call over.
-    bool bDelivered = false;
-    EXPECT_EQ(RunWhilePumping([&] {
-                  for (int i = 0; i < 3; ++i)
-                      m_source->Push(PushFrame::Filled(VideoImageBytes(m_shape), static_cast<BYTE>(i))
-                                         .Timed(i * kFrame, (i + 1) * kFrame));
-                  bDelivered = m_sink->WaitForSamples(3, 30000);
-              }),
-              S_OK);
-    EXPECT_TRUE(bDelivered);
+    EXPECT_TRUE(PushThreeWhilePumping(m_source.Get(), m_sink.Get(), m_shape));
     EXPECT_EQ(m_graph.Stop(), S_OK);
     ASSERT_EQ(callback->CallCount(), 3);
     for (const CallbackCall &call : callback->Calls())

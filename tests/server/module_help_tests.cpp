@@ -18,6 +18,7 @@
 #include "harness/module_path.h"
 #include "include/zntguids.h"
 #include "tests/support/case_name.h"
+#include "tests/support/redirected_registry_key.h"
 #include "tests/server/message_box_recorder.h"
 #include "tests/server/module_copy.h"
 
@@ -87,11 +88,8 @@ private:
 class HelpPathList
 {
 public:
-    explicit HelpPathList(const std::wstring &list)
+    explicit HelpPathList(const std::wstring &list) : m_machine(HKEY_LOCAL_MACHINE, kScratch)
     {
-        RegDeleteTreeW(HKEY_CURRENT_USER, kScratch);
-        RegCreateKeyW(HKEY_CURRENT_USER, kScratch, &m_hScratch);
-        RegOverridePredefKey(HKEY_LOCAL_MACHINE, m_hScratch);
         HKEY hKey = nullptr;
         if (RegCreateKeyW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Zantwerk\\DShow\\Help", &hKey) == ERROR_SUCCESS)
         {
@@ -100,20 +98,11 @@ public:
             RegCloseKey(hKey);
         }
     }
-    ~HelpPathList()
-    {
-        RegOverridePredefKey(HKEY_LOCAL_MACHINE, nullptr);
-        RegCloseKey(m_hScratch);
-        RegDeleteTreeW(HKEY_CURRENT_USER, kScratch);
-    }
-    HelpPathList(const HelpPathList &) = delete;
-    HelpPathList &operator=(const HelpPathList &) = delete;
-
     bool Set() const { return m_bSet; }
 
 private:
     static constexpr wchar_t kScratch[] = L"Software\\ZANT Tests\\Server\\Machine";
-    HKEY m_hScratch = nullptr;
+    RedirectedRegistryKey m_machine;
     bool m_bSet = false;
 };
 

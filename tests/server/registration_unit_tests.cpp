@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <dshow.h>
 
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "server/registration.h"
 #include "tests/support/box_recorder.h"
 #include "tests/support/case_name.h"
+#include "tests/support/redirected_registry_key.h"
 #include "tests/server/fake_filter_mapper.h"
 #include "tests/server/registry_dump.h"
 #include "tests/server/test_table.h"
@@ -284,9 +286,9 @@ protected:
     void SetUp() override
     {
         SetupRegistration::SetUp();
-        RegDeleteTreeW(HKEY_CURRENT_USER, kScratch);
-        ASSERT_EQ(RegCreateKeyW(HKEY_CURRENT_USER, kScratch, &m_hScratch), ERROR_SUCCESS);
-        ASSERT_EQ(RegOverridePredefKey(HKEY_CLASSES_ROOT, m_hScratch), ERROR_SUCCESS);
+        m_classes.emplace(HKEY_CLASSES_ROOT, kScratch);
+        ASSERT_EQ(m_classes->Created(), ERROR_SUCCESS);
+        ASSERT_EQ(m_classes->Redirected(), ERROR_SUCCESS);
         // Our own keys as registration leaves them, another class, and another interface.
         UseMapper1();
         ASSERT_EQ(AMovieDllRegisterServer2(TRUE), S_OK);
@@ -305,14 +307,12 @@ protected:
     }
     void TearDown() override
     {
-        RegOverridePredefKey(HKEY_CLASSES_ROOT, nullptr);
-        RegCloseKey(m_hScratch);
-        RegDeleteTreeW(HKEY_CURRENT_USER, kScratch);
+        m_classes.reset();
         SetupRegistration::TearDown();
     }
 
     static constexpr wchar_t kScratch[] = L"Software\\ZANT Tests\\Server\\Classes";
-    HKEY m_hScratch = nullptr;
+    std::optional<RedirectedRegistryKey> m_classes;
     std::vector<std::wstring> m_before;
 };
 
