@@ -1,7 +1,8 @@
 # znt_make_guide(<source tree> <version> <out>): the package's guide from docs/guide.md.in. Each line
 # "<!-- include shared: NAME -->" becomes the README's section between "<!-- shared: NAME -->" and
 # "<!-- end shared: NAME -->", so the two cannot drift; @VERSION@ becomes the version and
-# @SAMPLE_LINES@ the build line of each sample folder that has a Makefile, as its source gives it.
+# @SAMPLE_LINES@ the build line of each sample folder that has a Makefile and its make lines for the
+# 64-bit module, as its source gives them.
 include(${CMAKE_CURRENT_LIST_DIR}/sample_lines.cmake)
 
 function(znt_make_guide sourceDir version out)
@@ -32,9 +33,16 @@ function(znt_make_guide sourceDir version out)
         file(GLOB sources ${sourceDir}/${folder}/*.c ${sourceDir}/${folder}/*.cpp ${sourceDir}/${folder}/*.pas
              ${sourceDir}/${folder}/*.cs)
         foreach(source IN LISTS sources)
-            znt_sample_build_line(${source} line)
+            znt_sample_build_line(${source} line variants)
             if(NOT line STREQUAL "")
-                string(APPEND lines "- `${folder}`: `${line}`\n")
+                list(TRANSFORM variants PREPEND "`")
+                list(TRANSFORM variants APPEND "`")
+                list(JOIN variants ", " variants)
+                string(APPEND lines "- `${folder}`: `${line}`")
+                if(NOT variants STREQUAL "")
+                    string(APPEND lines "; 64-bit: ${variants}")
+                endif()
+                string(APPEND lines "\n")
                 break()
             endif()
         endforeach()

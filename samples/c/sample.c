@@ -7,7 +7,8 @@
  * are at the package's root, two folders up): make, which runs
  *   i686-w64-mingw32-gcc -std=c11 -Wall -O2 -I../.. -o sample_c.exe sample.c ../../zntcallback_i.c
  *       -municode -lstrmiids -lole32 -loleaut32 -luuid -luser32
- * for the 32-bit module (x86/); for the 64-bit one (x64/): make CC=x86_64-w64-mingw32-gcc.
+ * for the 32-bit module (x86/); for the 64-bit one (x64/), the same line with the 64-bit compiler:
+ *   make CC=x86_64-w64-mingw32-gcc
  */
 #define COBJMACROS
 #include <windows.h>

@@ -9,7 +9,8 @@
 // needed beside the program): make, which runs
 //   i686-w64-mingw32-g++ -std=c++17 -Wall -O2 -static -I../.. -o sample_cpp.exe sample.cpp
 //       ../../zntcallback_i.c -municode -lstrmiids -lole32 -loleaut32 -luuid -luser32
-// for the 32-bit module (x86/); for the 64-bit one (x64/): make CXX=x86_64-w64-mingw32-g++.
+// for the 32-bit module (x86/); for the 64-bit one (x64/), the same line with the 64-bit compiler:
+//   make CXX=x86_64-w64-mingw32-g++
 #include <windows.h>
 #include <dshow.h>
 #include <wrl/client.h>

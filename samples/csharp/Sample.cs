@@ -6,8 +6,10 @@
 // Build, in this folder of the package (.NET Framework's csc, from a Developer Command Prompt; Mono's
 // mcs takes the same line): make, which runs
 //   csc -nologo -platform:x86 -out:sample_csharp.exe Sample.cs ZNTCallbackInterop.cs
-// for the 32-bit module (x86/); make PLATFORM=x64 for the 64-bit one (x64/), PLATFORM=anycpu for the
-// module of the process's bitness.
+// for the 32-bit module (x86/); the same line with the platform for the 64-bit one (x64/), and for
+// the module of the process's bitness (AnyCPU: 64-bit on 64-bit Windows):
+//   make PLATFORM=x64
+//   make PLATFORM=anycpu
 using System;
 using System.Runtime.InteropServices;
 using ZNTCallbackLib;

@@ -5,9 +5,10 @@
     sample_pascal <video file>          (the filter registered: regsvr32 ZNTCalBk2.dll)
   Build, in this folder of the package (Free Pascal for i386-win32 as fpc): make, which runs
     fpc -Mdelphi -Twin32 -Pi386 -osample_pascal.exe sample.pas
-  for the 32-bit module (x86/); for the 64-bit one (x64/), with Free Pascal for x86_64-win64:
-  make TARGET="-Twin64 -Px86_64". Written to build with Delphi's dcc32 and dcc64 as well, which
-  nothing here checks. }
+  for the 32-bit module (x86/); for the 64-bit one (x64/), with Free Pascal for x86_64-win64, the
+  same line with the 64-bit target:
+    make TARGET="-Twin64 -Px86_64"
+  Written to build with Delphi's dcc32 and dcc64 as well, which nothing here checks. }
 program sample;
 
 {$IFDEF FPC}{$mode delphi}{$ENDIF}
