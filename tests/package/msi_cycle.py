@@ -25,9 +25,12 @@ CATEGORY_KEY = (r"Software\Classes\CLSID\{DA4E3DA0-D07D-11D0-BD50-00A0C911CE86}\
                 r"\{F07EDB25-A730-49D4-BE3F-7DC7EA044154}")
 FILTER_KEY = r"Software\Classes\CLSID\{3381006D-4866-451C-BCCF-FF0A7E889A2E}"
 HELP_KEY = r"Software\Zantwerk\DShow\Help"
-# Changes Wine makes whatever runs (its display device class). Windows Installer's own record keys
-# (of products, features, components, upgrade codes) stay after the last product goes, empty.
-NOISE = [r"HKLM\\System\\CurrentControlSet\\Control\\Class\\"]
+# Changes Wine makes whatever runs: its display device class (under ControlSet001 in Wine 10) and the
+# device enumerator's cache of audio devices, which Wine 10 fills when the sample builds a graph.
+# Windows Installer's own record keys (of products, features, components, upgrade codes) stay after
+# the last product goes, empty.
+NOISE = [r"HKLM\\System\\(CurrentControlSet|ControlSet\d+)\\Control\\Class\\",
+         r"HKCU\\Software\\Microsoft\\ActiveMovie\\devenum\\"]
 INSTALLER_RECORDS = [r"HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Installer\\",
                      r"HKLM\\Software\\Classes\\Installer\\"]
 
