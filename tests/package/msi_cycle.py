@@ -104,17 +104,43 @@ def shown(values):
     return "\n  ".join("%s\\%s [%s] = %r" % v[:4] if len(v) > 4 else repr(v) for v in values[:20])
 
 
+def table(msi, name):
+    """The rows of one of the package's tables, as lists of fields."""
+    text = subprocess.run(["msiinfo", "export", str(msi), name], check=True, stdout=subprocess.PIPE,
+                          text=True).stdout
+    return [line.split("\t") for line in text.split("\n")[3:] if line]
+
+
+def places(msi, snapshot, wow64):
+    """Where each registry row of the package lands, as a lower-case key under HKLM and a value name:
+    a 32-bit component's row on a 64-bit system in the 32-bit view (under Wow6432Node), and through
+    the links the prefix's registry holds (the keys the two views share)."""
+    links = {}
+    for (hive, low), (key, values) in snapshot.items():
+        target = values.get("symboliclinkvalue", (None, None, None))
+        if hive == "HKLM" and target[1] == "hex(6)":
+            links[low] = re.sub(r"^\\registry\\machine\\", "", target[2].decode("utf-16-le"), flags=re.I).lower()
+    bits64 = {row[0] for row in table(msi, "Component") if int(row[3]) & 256}
+    out = []
+    for _, root, key, name, _, component in table(msi, "Registry"):
+        key = key.lower()
+        if wow64 and component not in bits64:
+            key = re.sub(r"^software\\", r"software\\wow6432node\\", key)
+        for _ in range(8):   # a link may lead to another
+            link = next((l for l in links if key == l or key.startswith(l + "\\")), None)
+            if link is None:
+                break
+            key = links[link] + key[len(link):]
+        out.append((root, key, name.lower(), component))
+    return out
+
+
 def other_product(work, msi, module):
     """A second product that holds the category component of the module's view: one file and that
     component, its rows taken from this package's tables."""
-    def table(name):
-        text = subprocess.run(["msiinfo", "export", str(msi), name], check=True, stdout=subprocess.PIPE,
-                              text=True).stdout
-        return [line.split("\t") for line in text.split("\n")[3:] if line]
-
     name = "ZANXVideoProcessorsCategory" + ("64" if module.arch == "x64" else "")
-    component = [row for row in table("Component") if row[0] == name][0]
-    rows = [row for row in table("Registry") if row[5] == name]
+    component = [row for row in table(msi, "Component") if row[0] == name][0]
+    rows = [row for row in table(msi, "Registry") if row[5] == name]
     win64 = ' Win64="yes"' if module.arch == "x64" else ""
     folder = work / "other"
     shutil.rmtree(folder, ignore_errors=True)
@@ -233,6 +259,11 @@ def main():
         check(not differing, "DllRegisterServer of the %s module over the install changed:\n  %s"
               % (m.arch, shown([v for _, v in differing])))
     check(set(classes(installed)) - set(classes(before)), "the install wrote no classes")
+    # No two rows of the package write one value (their components would fight over it, and the
+    # module registered second would find it changed); the views' shared keys count once.
+    landed = places(msi, installed, args.arch == "x64")
+    twice = sorted({p[:3] for p in landed if sum(1 for q in landed if q[:3] == p[:3]) > 1})
+    check(not twice, "values two rows of the package write:\n  " + "\n  ".join(map(str, twice[:20])))
 
     # Each sample streams the clip through the installed filter of its bitness.
     for sample in args.sample:
