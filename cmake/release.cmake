@@ -55,21 +55,33 @@ add_custom_target(znt_package
     VERBATIM)
 add_dependencies(znt_package ${znt_package_depends})
 
-# The Windows Installer package beside the zip (target znt_msi, run by tools/package when msitools is
-# there; in the 32-bit build, for the 32-bit module): the zip's staged files, and the registry rows the
-# module's registration writes in a Wine prefix of its own (tools/make-msi).
+# The Windows Installer packages beside the zip (target znt_msi, run by tools/package when msitools is
+# there; in the 32-bit build): the x86 package with the 32-bit module and, when the stage holds both
+# modules, the x64 package with both, from the zip's staged files and the registry rows each module's
+# registration writes in a Wine prefix of its bitness (tools/make-msi). ZNT_MSI_BUILDABLE: the tools
+# are there, in either build (the installer's test runs in both).
 find_program(ZNT_WIXL wixl)
 find_program(ZNT_MSIBUILD msibuild)
 find_package(Python3 COMPONENTS Interpreter)
-if(ZNT_ARCH STREQUAL "x86" AND CMAKE_CROSSCOMPILING AND CMAKE_HOST_UNIX AND ZNT_WIXL AND ZNT_MSIBUILD
-   AND Python3_Interpreter_FOUND)
+if(CMAKE_CROSSCOMPILING AND CMAKE_HOST_UNIX AND ZNT_WIXL AND ZNT_MSIBUILD AND Python3_Interpreter_FOUND)
     set(ZNT_MSI_BUILDABLE TRUE)
-    add_custom_target(znt_msi
-        COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tools/make-msi
-                --stage ${ZNT_RELEASE_DIR}/ZNTCalBk2-${PROJECT_VERSION} --version ${PROJECT_VERSION}
-                --out ${ZNT_RELEASE_DIR}/ZNTCalBk2-${PROJECT_VERSION}.msi --work ${CMAKE_BINARY_DIR}/msi
-        VERBATIM)
-    add_dependencies(znt_msi znt_package)
 else()
     message(STATUS "msitools (wixl, msibuild) or Python 3 not found: no Windows Installer package")
+endif()
+if(ZNT_MSI_BUILDABLE AND ZNT_ARCH STREQUAL "x86")
+    set(znt_msi_stage ${ZNT_RELEASE_DIR}/ZNTCalBk2-${PROJECT_VERSION})
+    set(znt_msi_x64)
+    if(znt_other_arch STREQUAL "x64")
+        set(znt_msi_x64
+            COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tools/make-msi --package x64
+                    --stage ${znt_msi_stage} --version ${PROJECT_VERSION}
+                    --out ${ZNT_RELEASE_DIR}/ZNTCalBk2-${PROJECT_VERSION}-x64.msi --work ${CMAKE_BINARY_DIR}/msi)
+    endif()
+    add_custom_target(znt_msi
+        COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tools/make-msi
+                --stage ${znt_msi_stage} --version ${PROJECT_VERSION}
+                --out ${ZNT_RELEASE_DIR}/ZNTCalBk2-${PROJECT_VERSION}.msi --work ${CMAKE_BINARY_DIR}/msi
+        ${znt_msi_x64}
+        VERBATIM)
+    add_dependencies(znt_msi znt_package)
 endif()

@@ -129,18 +129,36 @@ def diff(before, after, ignore=()):
     return changed, removed, addedKeys, removedKeys
 
 
-def wine_env(prefix):
+def prefix_arch(prefix):
+    """The prefix's bitness as Wine recorded it when it booted (win32 or win64); win32 for a prefix
+    not booted yet."""
+    try:
+        with open(pathlib.Path(prefix) / "system.reg", encoding="utf-8", errors="replace") as hive:
+            for line in hive:
+                if line.startswith("#arch="):
+                    return line.strip()[len("#arch="):]
+                if line.startswith("["):
+                    break
+    except FileNotFoundError:
+        pass
+    return "win32"
+
+
+def wine_env(prefix, arch=None):
     """The environment tools/wine gives its programs, for wineserver calls on the prefix."""
     out = subprocess.run(
-        ["bash", "-c", 'source "$0/tools/wine-env.sh"; znt_wine_env "$1"; env -0', str(ROOT), str(prefix)],
+        ["bash", "-c", 'source "$0/tools/wine-env.sh"; znt_wine_env "$1" "$2"; env -0', str(ROOT), str(prefix),
+         arch or prefix_arch(prefix)],
         check=True, stdout=subprocess.PIPE).stdout
     return dict(item.split("=", 1) for item in out.decode().split("\0") if "=" in item)
 
 
-def wine(prefix, *args, cwd=None, check=True):
-    """Runs a program in the prefix (booting it first when it is new); returns its exit code."""
+def wine(prefix, *args, cwd=None, check=True, arch=None):
+    """Runs a program in the prefix (booting it first when it is new, as a prefix of arch, win32 by
+    default); returns its exit code. A booted prefix keeps its own bitness: Wine refuses another."""
     prefix = pathlib.Path(prefix).resolve()   # the program may run in another folder
-    rc = subprocess.run([str(ROOT / "tools/wine"), "--prefix", str(prefix)] + [str(a) for a in args], cwd=cwd,
+    command = [str(ROOT / "tools/wine"), "--prefix", str(prefix), "--arch", arch or prefix_arch(prefix)]
+    rc = subprocess.run(command + [str(a) for a in args], cwd=cwd,
                         stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode
     if check and rc != 0:
         raise RuntimeError("%s exited with %d in %s" % (" ".join(map(str, args)), rc, prefix))
@@ -154,19 +172,27 @@ def wait_for_server(prefix):
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
 
-def fresh_prefix(template, prefix):
-    """A new prefix as a copy of a booted template (booted once: wineboot takes seconds, a copy
-    less than one)."""
-    template = pathlib.Path(template).resolve()
+def fresh_prefix(folder, name, arch="win32"):
+    """A new prefix folder/name of that bitness (win32, or win64, which runs 32- and 64-bit programs),
+    as a copy of a booted template beside it, one per bitness (booted once: wineboot takes seconds, a
+    copy less than one)."""
+    folder = pathlib.Path(folder).resolve()
+    template = folder / ("prefix-template-" + arch)
     if not (template / ".znt-ready").exists():
-        wine(template, "cmd", "/c", "exit")
+        wine(template, "cmd", "/c", "exit", arch=arch)
         wait_for_server(template)
+    prefix = folder / name
+    remove_prefix(prefix)
+    shutil.copytree(template, prefix, symlinks=True)
+    return prefix
+
+
+def remove_prefix(prefix):
+    """Removes a prefix once its wineserver has ended (a 64-bit prefix takes more than a gigabyte)."""
     prefix = pathlib.Path(prefix).resolve()
     if prefix.exists():
         wait_for_server(prefix)
         shutil.rmtree(prefix)
-    shutil.copytree(template, prefix, symlinks=True)
-    return prefix
 
 
 def drive_c(prefix, windowsPath):

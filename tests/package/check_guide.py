@@ -27,7 +27,7 @@ OUTSIDE = {
     "contact-sheet.bmp": "what the demo writes",
 }
 OUTSIDE_PATTERNS = [
-    (r"^ZNTCalBk2-[0-9.]+\.msi$", "the installer, published beside the zip"),
+    (r"^ZNTCalBk2-[0-9.]+(-x64)?\.msi$", "the installers, published beside the zip"),
     (r"^(samples/[a-z]+/)?sample_[a-z]+\.exe$", "what a sample's Makefile builds"),
 ]
 FILE_NAME = re.compile(r"^[A-Za-z0-9_.()%+\-/\\]+\.(dll|exe|h|c|cpp|cs|pas|tlb|md|png|htm|chm|txt|msi|zip|idl|ocx|bmp)$"
