@@ -144,7 +144,7 @@ def other_product(work, msi, module):
     name = "ZANXVideoProcessorsCategory" + ("64" if module.arch == "x64" else "")
     component = [row for row in table(msi, "Component") if row[0] == name][0]
     rows = [row for row in table(msi, "Registry") if row[5] == name]
-    win64 = ' Win64="yes"' if module.arch == "x64" else ""
+    win64 = ' Win64="%s"' % ("yes" if module.arch == "x64" else "no")   # wixl's default differs by version
     folder = work / "other"
     shutil.rmtree(folder, ignore_errors=True)
     folder.mkdir(parents=True)
