@@ -3,6 +3,8 @@
 #include <strsafe.h>
 
 #include <algorithm>
+#include <cstring>
+#include <cwchar>
 #include <iterator>
 #include <new>
 
@@ -43,56 +45,90 @@ bool OtherLibraryRegistered()
     return bRegistered;
 }
 
+// cch characters and a terminator; empty when there is no room.
+std::unique_ptr<WCHAR[]> CopyOf(const WCHAR *pText, size_t cch)
+{
+    std::unique_ptr<WCHAR[]> copy(new (std::nothrow) WCHAR[cch + 1]);
+    if (copy)
+    {
+        std::memcpy(copy.get(), pText, cch * sizeof(WCHAR));
+        copy[cch] = L'\0';
+    }
+    return copy;
+}
+
+// n elements, or none when n is 0; empty when there is no room for them.
+template <class T>
+bool Allocate(DWORD n, std::unique_ptr<T[]> *pItems)
+{
+    if (n != 0)
+        pItems->reset(new (std::nothrow) T[n]);
+    return n == 0 || *pItems;
+}
+
+// False when the key could not be read whole, or its copy had no room; pTree is then not to be used.
 bool Read(HKEY hKey, RegistryTree *pTree)
 {
     DWORD cSubKeys = 0, cchMaxSubKey = 0, cValues = 0, cchMaxValue = 0, cbMaxData = 0;
     if (RegQueryInfoKeyW(hKey, nullptr, nullptr, nullptr, &cSubKeys, &cchMaxSubKey, nullptr, &cValues,
                          &cchMaxValue, &cbMaxData, nullptr, nullptr) != ERROR_SUCCESS)
         return false;
-    std::vector<WCHAR> name(std::max(cchMaxSubKey, cchMaxValue) + 1);
+    const DWORD cchBuffer = std::max(cchMaxSubKey, cchMaxValue) + 1;
+    std::unique_ptr<WCHAR[]> name;
+    if (!Allocate(cchBuffer, &name) || !Allocate(cValues, &pTree->values) ||
+        !Allocate(cSubKeys, &pTree->subkeys))
+        return false;
     for (DWORD i = 0; i < cValues; ++i)
     {
-        RegistryTree::Value value;
-        value.data.resize(cbMaxData);
-        DWORD cchName = static_cast<DWORD>(name.size()), cbData = cbMaxData;
-        if (RegEnumValueW(hKey, i, name.data(), &cchName, nullptr, &value.type, value.data.data(), &cbData) !=
+        RegistryTree::Value &value = pTree->values[i];
+        // Room for a byte even where every value is empty.
+        if (!Allocate(cbMaxData + 1, &value.data))
+            return false;
+        DWORD cchName = cchBuffer, cbData = cbMaxData;
+        if (RegEnumValueW(hKey, i, name.get(), &cchName, nullptr, &value.type, value.data.get(), &cbData) !=
             ERROR_SUCCESS)
             return false;
-        value.name.assign(name.data(), cchName);
-        value.data.resize(cbData);
-        pTree->values.push_back(std::move(value));
+        value.name = CopyOf(name.get(), cchName);
+        if (!value.name)
+            return false;
+        value.cbData = cbData;
     }
+    pTree->cValues = cValues;
     for (DWORD i = 0; i < cSubKeys; ++i)
     {
-        DWORD cchName = static_cast<DWORD>(name.size());
-        if (RegEnumKeyExW(hKey, i, name.data(), &cchName, nullptr, nullptr, nullptr, nullptr) !=
-            ERROR_SUCCESS)
+        RegistryTree &subkey = pTree->subkeys[i];
+        DWORD cchName = cchBuffer;
+        if (RegEnumKeyExW(hKey, i, name.get(), &cchName, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
             return false;
-        RegistryTree subkey;
-        subkey.name.assign(name.data(), cchName);
+        subkey.name = CopyOf(name.get(), cchName);
+        if (!subkey.name)
+            return false;
         HKEY hSubKey = nullptr;
-        if (RegOpenKeyExW(hKey, subkey.name.c_str(), 0, KEY_READ, &hSubKey) != ERROR_SUCCESS)
+        if (RegOpenKeyExW(hKey, subkey.name.get(), 0, KEY_READ, &hSubKey) != ERROR_SUCCESS)
             return false;
         UniqueRegKey owner(hSubKey);
         if (!Read(owner.Get(), &subkey))
             return false;
-        pTree->subkeys.push_back(std::move(subkey));
     }
+    pTree->cSubkeys = cSubKeys;
     return true;
 }
 
 void Write(HKEY hParent, const RegistryTree &tree, REGSAM view)
 {
     HKEY hKey = nullptr;
-    if (RegCreateKeyExW(hParent, tree.name.c_str(), 0, nullptr, 0, KEY_WRITE | view, nullptr, &hKey,
-                        nullptr) != ERROR_SUCCESS)
+    if (RegCreateKeyExW(hParent, tree.name.get(), 0, nullptr, 0, KEY_WRITE | view, nullptr, &hKey, nullptr) !=
+        ERROR_SUCCESS)
         return;
     UniqueRegKey key(hKey);
-    for (const RegistryTree::Value &value : tree.values)
-        RegSetValueExW(key.Get(), value.name.empty() ? nullptr : value.name.c_str(), 0, value.type,
-                       value.data.data(), static_cast<DWORD>(value.data.size()));
-    for (const RegistryTree &subkey : tree.subkeys)
-        Write(key.Get(), subkey, view);
+    for (DWORD i = 0; i < tree.cValues; ++i)
+    {
+        const RegistryTree::Value &value = tree.values[i];
+        RegSetValueExW(key.Get(), value.name[0] == L'\0' ? nullptr : value.name.get(), 0, value.type,
+                       value.data.get(), value.cbData);
+    }
+    for (DWORD i = 0; i < tree.cSubkeys; ++i)
+        Write(key.Get(), tree.subkeys[i], view);
 }
 } // namespace
 
@@ -100,30 +136,27 @@ COtherBitnessInterfaces COtherBitnessInterfaces::Take()
 {
     COtherBitnessInterfaces taken;
     const REGSAM view = OtherView();
-    if (view == 0 || !OtherLibraryRegistered())
+    // Without room for the copy there is nothing to put back; unregistering goes on as before.
+    if (view == 0 || !OtherLibraryRegistered() ||
+        !Allocate(static_cast<DWORD>(std::size(kLibraryInterfaces)), &taken.m_pKeys))
         return taken;
     taken.m_view = view;
-    try
+    for (const IID *pIid : kLibraryInterfaces)
     {
-        for (const IID *pIid : kLibraryInterfaces)
-        {
-            WCHAR keyName[52];
-            if (FAILED(GuidKeyName(L"Interface\\", *pIid, keyName)))
-                continue;
-            HKEY hKey = nullptr;
-            if (RegOpenKeyExW(HKEY_CLASSES_ROOT, keyName, 0, KEY_READ | view, &hKey) != ERROR_SUCCESS)
-                continue;
-            UniqueRegKey key(hKey);
-            RegistryTree tree;
-            tree.name = keyName;
-            if (Read(key.Get(), &tree))
-                taken.m_keys.push_back(std::move(tree));
-        }
-    }
-    catch (const std::bad_alloc &)
-    {
-        // Without the copy there is nothing to put back; unregistering goes on as before.
-        taken.m_keys.clear();
+        WCHAR keyName[52];
+        if (FAILED(GuidKeyName(L"Interface\\", *pIid, keyName)))
+            continue;
+        HKEY hKey = nullptr;
+        if (RegOpenKeyExW(HKEY_CLASSES_ROOT, keyName, 0, KEY_READ | view, &hKey) != ERROR_SUCCESS)
+            continue;
+        UniqueRegKey key(hKey);
+        RegistryTree &tree = taken.m_pKeys[taken.m_cKeys];
+        tree.name = CopyOf(keyName, wcslen(keyName));
+        // A key read in part is not put back: the next one takes its place.
+        if (tree.name && Read(key.Get(), &tree))
+            ++taken.m_cKeys;
+        else
+            tree = RegistryTree{};
     }
     return taken;
 }
@@ -131,6 +164,6 @@ COtherBitnessInterfaces COtherBitnessInterfaces::Take()
 void COtherBitnessInterfaces::RestoreMissing() const
 {
     // Written over whatever is left: the same keys and values again where nothing went.
-    for (const RegistryTree &tree : m_keys)
-        Write(HKEY_CLASSES_ROOT, tree, m_view);
+    for (size_t i = 0; i < m_cKeys; ++i)
+        Write(HKEY_CLASSES_ROOT, m_pKeys[i], m_view);
 }

@@ -27,6 +27,7 @@
 #include "include/zntguids.h"
 #include "tests/automation/palette_variant.h"
 #include "tests/injection/failing_calls.h"
+#include "tests/server/other_bitness_keys.h"
 #include "tests/server/registry_dump.h"
 #include "tests/support/owner_thread.h"
 #include "tests/support/test_callback.h"
@@ -688,8 +689,18 @@ HRESULT RegisterAndRestore(bool bRegistered)
     return bRegistered ? S_OK : Module().UnregisterServer();
 }
 
+std::string Narrow(const std::wstring &text)
+{
+    char buffer[512] = "";
+    WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, buffer, sizeof(buffer), nullptr, nullptr);
+    return buffer;
+}
+
 void Register(ScenarioRun &run)
 {
+    // Where there is another registry view, the other bitness's module is registered there too, and
+    // unregistering this one copies what it must leave that module.
+    const OtherBitnessKeys other;
     const bool bWasRegistered = ServerRegistered();
     // Once through without failures first: what the platform makes on first use (the category's
     // own key) is then in the state to come back to.
@@ -698,8 +709,15 @@ void Register(ScenarioRun &run)
 
     const HRESULT hrRegister = run.Armed([] { return Module().RegisterServer(); });
     run.Check(FAILED(hrRegister) || ServerRegistered(), "DllRegisterServer S_OK, classes not registered");
+    const LONG cInjectedBefore = InjectedFailures();
     const HRESULT hrUnregister = run.Armed([] { return Module().UnregisterServer(); });
     run.Check(FAILED(hrUnregister) || NothingRegistered(), "DllUnregisterServer S_OK, classes left");
+    // A failure inside unregistration may cost the copy, which it then goes on without.
+    if (InjectedFailures() == cInjectedBefore)
+    {
+        for (const std::wstring &missing : other.Missing())
+            run.Check(false, "DllUnregisterServer took the other bitness's " + Narrow(missing));
+    }
     for (const std::string &refused : TakeRefusedDeletions())
         run.Check(false, "deleted a key whose name was not built: " + refused);
 

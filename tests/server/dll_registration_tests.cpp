@@ -20,6 +20,7 @@
 #include "tests/server/device_listing.h"
 #include "tests/server/message_box_recorder.h"
 #include "tests/server/module_copy.h"
+#include "tests/server/other_bitness_keys.h"
 #include "tests/server/registry_dump.h"
 
 namespace
@@ -106,13 +107,12 @@ std::wstring SzLine(const std::wstring &key, const std::wstring &name, const std
     return key + L"|" + name + L"|" + std::to_wstring(REG_SZ) + L"|" + data + L'\0';
 }
 
-// In the process's own registry view, or in the one view names (KEY_WOW64_32KEY, KEY_WOW64_64KEY).
-void SetString(const std::wstring &key, const wchar_t *pName, const std::wstring &data, REGSAM view = 0)
+void SetString(const std::wstring &key, const wchar_t *pName, const std::wstring &data)
 {
     HKEY hKey = nullptr;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_CLASSES_ROOT, key.c_str(), 0, nullptr, 0, KEY_WRITE | view, nullptr, &hKey,
-                              nullptr),
-              ERROR_SUCCESS);
+    ASSERT_EQ(
+        RegCreateKeyExW(HKEY_CLASSES_ROOT, key.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &hKey, nullptr),
+        ERROR_SUCCESS);
     EXPECT_EQ(RegSetValueExW(hKey, pName, 0, REG_SZ, reinterpret_cast<const BYTE *>(data.c_str()),
                              static_cast<DWORD>((data.size() + 1) * sizeof(wchar_t))),
               ERROR_SUCCESS);
@@ -347,70 +347,20 @@ TEST_F(DllRegistration, UnregisteringLeavesInterfaceEntriesOfOthers) {
         RegDeleteTreeW(HKEY_CLASSES_ROOT, key.c_str());
 }
 
-std::optional<std::wstring> ReadStringInView(const std::wstring &key, const wchar_t *pName, REGSAM view)
-{
-    HKEY hKey = nullptr;
-    if (RegOpenKeyExW(HKEY_CLASSES_ROOT, key.c_str(), 0, KEY_READ | view, &hKey) != ERROR_SUCCESS)
-        return std::nullopt;
-    UniqueRegKey owner(hKey);
-    wchar_t data[128] = {};
-    DWORD type = 0, cb = sizeof(data) - sizeof(wchar_t);
-    if (RegQueryValueExW(hKey, pName, nullptr, &type, reinterpret_cast<BYTE *>(data), &cb) != ERROR_SUCCESS ||
-        type != REG_SZ)
-        return std::nullopt;
-    return std::wstring(data);
-}
-
 // The module of the other bitness, registered in the other registry view, keeps what it uses there
 // when this one is unregistered: the library's entry of its system kind, and the Interface keys of
 // the dual interfaces, which the platform's UnRegisterTypeLib may take from both views (Wine's does).
 TEST_F(DllRegistration, UnregisteringLeavesTheOtherBitnessItsInterfaces) {
-    BOOL bWow64 = FALSE;
-    if (sizeof(void *) < 8 && !(IsWow64Process(GetCurrentProcess(), &bWow64) && bWow64))
+    if (OtherBitnessView() == 0)
         GTEST_SKIP() << "a 32-bit system has no registry view of the other bitness";
-    const REGSAM other = sizeof(void *) == 8 ? KEY_WOW64_32KEY : KEY_WOW64_64KEY;
-    const std::wstring library = GuidString(LIBID_ZNTCallbackLib);
-    const std::wstring otherEntry =
-        L"TypeLib\\" + library + L"\\1.0\\0\\" + (sizeof(void *) == 8 ? L"win32" : L"win64");
-    const std::wstring otherPath = L"C:\\Other\\ZNTCalBk2.dll";
-    // What the other module's registration of the library writes for the dual interfaces.
-    const std::pair<const IID *, const wchar_t *> duals[] = {{&IID_IZNTCallback, L"IZNTCallback"},
-                                                             {&IID_IZNTCallback1, L"IZNTCallback1"}};
     ASSERT_EQ(m_module.RegisterServer(), S_OK);
-    SetString(otherEntry, nullptr, otherPath);
-    for (const auto &[piid, pName] : duals)
-    {
-        SetString(InterfaceKey(*piid), nullptr, pName, other);
-        SetString(InterfaceKey(*piid) + L"\\ProxyStubClsid32", nullptr, kUniversalMarshaller, other);
-        SetString(InterfaceKey(*piid) + L"\\TypeLib", nullptr, library, other);
-        SetString(InterfaceKey(*piid) + L"\\TypeLib", L"Version", L"1.0", other);
-    }
+    const OtherBitnessKeys other;
+    ASSERT_EQ(other.Missing(), std::vector<std::wstring>{});
 
     EXPECT_EQ(m_module.UnregisterServer(), S_OK);
-    EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, L"TypeLib\\" + library + L"\\1.0\\0\\" + kOwnSysKindKey));
-    EXPECT_EQ(ReadString(HKEY_CLASSES_ROOT, otherEntry, nullptr).value_or(L"missing"), otherPath);
-    for (const auto &[piid, pName] : duals)
-    {
-        EXPECT_EQ(ReadStringInView(InterfaceKey(*piid), nullptr, other).value_or(L"missing"), pName);
-        EXPECT_EQ(ReadStringInView(InterfaceKey(*piid) + L"\\ProxyStubClsid32", nullptr, other)
-                      .value_or(L"missing"),
-                  kUniversalMarshaller)
-            << pName;
-        EXPECT_EQ(ReadStringInView(InterfaceKey(*piid) + L"\\TypeLib", nullptr, other).value_or(L"missing"),
-                  library)
-            << pName;
-        EXPECT_EQ(
-            ReadStringInView(InterfaceKey(*piid) + L"\\TypeLib", L"Version", other).value_or(L"missing"),
-            L"1.0")
-            << pName;
-    }
-
-    for (const auto &[piid, pName] : duals)
-    {
-        for (const wchar_t *pSubKey : {L"\\ProxyStubClsid32", L"\\TypeLib", L""})
-            RegDeleteKeyExW(HKEY_CLASSES_ROOT, (InterfaceKey(*piid) + pSubKey).c_str(), other, 0);
-    }
-    RegDeleteKeyW(HKEY_CLASSES_ROOT, otherEntry.c_str());
+    EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT,
+                           L"TypeLib\\" + GuidString(LIBID_ZNTCallbackLib) + L"\\1.0\\0\\" + kOwnSysKindKey));
+    EXPECT_EQ(other.Missing(), std::vector<std::wstring>{});
 }
 
 // COM and the type library get the module's real path, read wide: with that path written as ANSI
